@@ -78,9 +78,8 @@ int MszipDecompress(void *handle, const uint8_t *input, uint32_t inputCount, uin
 int MszipReset(void *handle);
 int MszipDestroy(void *handle);
 
-int QuantumCreate(uint32_t *blockMax, const QuantumConfig *config, CabAllocFn alloc,
-                  CabFreeFn free, uint32_t *inputBufferSize, void **handle,
-                  const DecompressorFiles *files);
+int QuantumCreate(uint32_t *blockMax, const QuantumConfig *config, CabAllocFn alloc, CabFreeFn free,
+                  uint32_t *inputBufferSize, void **handle, const DecompressorFiles *files);
 int QuantumDecompress(void *handle, const uint8_t *input, uint32_t inputCount, uint8_t *output,
                       uint32_t *outputCount);
 int QuantumReset(void *handle);

@@ -3,7 +3,16 @@
 // TODO: replace with the real decoder.
 #include "decompressor.h"
 
-int LzxCreate(uint32_t *, const LzxConfig *, CabAllocFn, CabFreeFn, uint32_t *, void **, const DecompressorFiles *) { return decBadConfig; }
-int LzxDecompress(void *, const uint8_t *, uint32_t, uint8_t *, uint32_t *) { return decBadContext; }
-int LzxReset(void *) { return decBadContext; }
-int LzxDestroy(void *) { return decBadContext; }
+int LzxCreate(uint32_t *, const LzxConfig *, CabAllocFn, CabFreeFn, uint32_t *, void **,
+              const DecompressorFiles *) {
+    return decBadConfig;
+}
+int LzxDecompress(void *, const uint8_t *, uint32_t, uint8_t *, uint32_t *) {
+    return decBadContext;
+}
+int LzxReset(void *) {
+    return decBadContext;
+}
+int LzxDestroy(void *) {
+    return decBadContext;
+}
