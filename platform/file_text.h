@@ -1,0 +1,19 @@
+// Decoding of whole text files whose form is told by a byte-order mark:
+// UTF-16LE (FF FE), UTF-16BE (FE FF), UTF-8 with or without its mark.
+// Internal to the platform layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorn::platform {
+
+std::u16string decodeTextFile(const std::string &bytes);
+
+// Splits at CR LF, LF or CR; a final line without an end is kept.
+std::vector<std::u16string> splitLines(const std::u16string &text);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool readWholeFile(const std::string &utf8Path, std::string &bytes);
+
+} // namespace vorn::platform

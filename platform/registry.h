@@ -1,0 +1,150 @@
+// The registry store: hives of keys holding typed values, kept in an SQLite
+// database (through the SQLCipher library, unencrypted) so that concurrent
+// writers and a crash lose nothing.
+//
+// Texts: UTF-16 (std::u16string) for key paths, value names, string values
+// and the database path. Key paths use '\' between names; leading, trailing
+// and doubled backslashes are ignored. Key and value names are matched
+// without regard to case and stored as first written. The empty value name
+// is the key's default value.
+//
+// HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes.
+//
+// Values the installer reads are answered from the system folders unless a
+// stored value overrides them (their keys count as existing):
+//   HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion  ProgramFilesDir
+//   HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders
+//                                                                  Programs, Desktop
+#pragma once
+
+#include "system_folders.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::platform {
+
+enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
+
+// Value types, with the numbers registry scripts use in "hex(N):".
+enum class RegType : std::uint32_t {
+    None = 0,
+    String = 1,       // REG_SZ: UTF-16LE text with its terminating zero
+    ExpandString = 2, // REG_EXPAND_SZ
+    Binary = 3,       // REG_BINARY
+    DWord = 4,        // REG_DWORD: 4 bytes little-endian
+    MultiString = 7,  // REG_MULTI_SZ: texts each ending in zero, then one more zero
+    QWord = 11,       // REG_QWORD: 8 bytes little-endian
+};
+
+// A typed value as raw bytes, the way the registry keeps it. Types not named
+// above are kept as their bytes too.
+struct RegValue {
+    std::uint32_t type = static_cast<std::uint32_t>(RegType::None);
+    std::vector<std::uint8_t> data;
+
+    static RegValue string(std::u16string_view text, RegType type = RegType::String);
+    static RegValue multiString(const std::vector<std::u16string> &texts);
+    static RegValue dword(std::uint32_t value);
+    static RegValue qword(std::uint64_t value);
+    static RegValue binary(std::vector<std::uint8_t> bytes, std::uint32_t type = 3);
+
+    RegType kind() const { return static_cast<RegType>(type); }
+    // String and ExpandString: the text up to the first zero.
+    std::optional<std::u16string> text() const;
+    std::optional<std::vector<std::u16string>> texts() const; // MultiString
+    std::optional<std::uint32_t> asDword() const;
+    std::optional<std::uint64_t> asQword() const;
+
+    bool operator==(const RegValue &) const = default;
+};
+
+enum class RegStatus {
+    Ok,
+    NotFound,   // key or value does not exist
+    BadName,    // empty key path where a key is needed, unknown hive name
+    StoreError, // the database failed (message in RegistryStore::lastError())
+};
+
+// "HKEY_LOCAL_MACHINE\Software\X" or short "HKLM\Software\X" → hive and the
+// path below it; HKEY_CLASSES_ROOT/HKCR maps to LocalMachine\Software\Classes.
+// nullopt for an unknown hive.
+std::optional<std::pair<Hive, std::u16string>> parseKeyName(std::u16string_view fullName);
+std::u16string hiveName(Hive hive); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+
+class RegistryStore {
+public:
+    // Opens (creating when needed) the store at databasePath; nullptr with a
+    // message in *error when it cannot. The folders answer the values above.
+    static std::unique_ptr<RegistryStore> open(const std::u16string &databasePath,
+                                               const SystemFolders &folders,
+                                               std::string *error = nullptr);
+    // The store of this user or machine: folders.registryFile().
+    static std::unique_ptr<RegistryStore> openDefault(const SystemFolders &folders,
+                                                      std::string *error = nullptr);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore &) = delete;
+    RegistryStore &operator=(const RegistryStore &) = delete;
+
+    bool keyExists(Hive hive, const std::u16string &path) const;
+    // Creates the key and every missing parent; Ok when it already exists.
+    RegStatus createKey(Hive hive, const std::u16string &path);
+    // Deletes the key with all its sub-keys and values.
+    RegStatus deleteKey(Hive hive, const std::u16string &path);
+
+    // Name empty: the default value.
+    RegStatus queryValue(Hive hive, const std::u16string &path, const std::u16string &name,
+                         RegValue &out) const;
+    // The key must exist (NotFound otherwise).
+    RegStatus setValue(Hive hive, const std::u16string &path, const std::u16string &name,
+                       const RegValue &value);
+    RegStatus deleteValue(Hive hive, const std::u16string &path, const std::u16string &name);
+
+    // Direct sub-key names and stored values of a key, in name order.
+    std::vector<std::u16string> subKeys(Hive hive, const std::u16string &path) const;
+    std::vector<std::pair<std::u16string, RegValue>> values(Hive hive,
+                                                            const std::u16string &path) const;
+
+    // Runs work inside one transaction: every change is kept when work
+    // returns true and none when it returns false or the store fails.
+    RegStatus transaction(const std::function<bool()> &work);
+
+    const std::string &lastError() const;
+
+private:
+    struct Impl;
+    explicit RegistryStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A handle on one existing key, in the manner of the Windows key calls.
+class RegistryKey {
+public:
+    // Only an existing key; nullopt otherwise.
+    static std::optional<RegistryKey> open(RegistryStore &store, Hive hive,
+                                           const std::u16string &path);
+    // Creates the key (and its parents) when missing.
+    static std::optional<RegistryKey> create(RegistryStore &store, Hive hive,
+                                             const std::u16string &path);
+
+    std::optional<RegValue> queryValue(const std::u16string &name) const;
+    RegStatus setValue(const std::u16string &name, const RegValue &value);
+    RegStatus deleteValue(const std::u16string &name);
+
+    Hive hive() const { return hive_; }
+    const std::u16string &path() const { return path_; }
+
+private:
+    RegistryKey(RegistryStore &store, Hive hive, std::u16string path)
+        : store_(&store), hive_(hive), path_(std::move(path)) {}
+    RegistryStore *store_;
+    Hive hive_;
+    std::u16string path_;
+};
+
+} // namespace vorn::platform

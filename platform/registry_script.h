@@ -1,0 +1,33 @@
+// Registry scripts: the import and export format of the registry editor.
+//
+// Texts: scripts are given and returned as file bytes (UTF-16LE with the
+// FF FE mark, or UTF-8 with or without its mark, on input); key names inside
+// are UTF-16.
+//
+// Header "REGEDIT4" or "Windows Registry Editor Version 5.00"; "[KEY]"
+// creates and selects a key, "[-KEY]" deletes it; "name"=... and @=... set
+// values: "text" (with \\ and \" escapes), dword:XXXXXXXX, hex:.., hex(N):..
+// with '\' continuation lines, and - to delete; lines starting with ';' are
+// comments. A script is applied whole or not at all.
+#pragma once
+
+#include "registry.h"
+
+#include <string>
+
+namespace vorn::platform {
+
+struct ScriptResult {
+    bool ok = true;
+    int line = 0;        // the 1-based line of the first error
+    std::string message; // UTF-8, names the line
+};
+
+ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileBytes);
+
+// Exports a key with all its sub-keys (or, with an empty key name, both
+// hives) as a version 5 script, UTF-16LE with its mark. Missing key: false.
+bool exportRegistryScript(const RegistryStore &store, const std::u16string &fullKeyName,
+                          std::string &fileBytes);
+
+} // namespace vorn::platform
