@@ -1,0 +1,157 @@
+// Writes cabinet files: single cabinets or sets split at a size limit, with
+// stored, MSZIP and caller-compressed ("raw") folders, reserve areas,
+// checksums, and switches that break the output on purpose for tests.
+//
+//   CabSpec spec;
+//   spec.folders.push_back({.compressionType = cabwriter::kTypeMszip});
+//   spec.files.push_back({.name = "docs\\readme.txt", .data = bytes});
+//   std::vector<uint8_t> cab = cabwriter::writeCabinet(spec);
+//
+// Errors in the spec (a file naming a missing folder, a raw folder without
+// blocks for MSZIP...) throw std::invalid_argument.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cabwriter {
+
+constexpr uint16_t kTypeStored = 0x0000;
+constexpr uint16_t kTypeMszip = 0x0001;
+// Quantum and LZX types carry the window exponent in bits 8..12.
+constexpr uint16_t quantumType(int windowBits) {
+    return uint16_t(0x0002 | (windowBits << 8));
+}
+constexpr uint16_t lzxType(int windowBits) {
+    return uint16_t(0x0003 | (windowBits << 8));
+}
+
+// MS-DOS date and time fields.
+constexpr uint16_t dosDate(int year, int month, int day) {
+    return uint16_t(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr uint16_t dosTime(int hour, int minute, int second) {
+    return uint16_t((hour << 11) | (minute << 5) | (second / 2));
+}
+
+// One data block supplied already compressed.
+struct RawBlock {
+    std::vector<uint8_t> compressed;
+    uint16_t uncompressedSize = 0;
+};
+
+struct CabFolderSpec {
+    // Stored (0) and MSZIP (1) folders are compressed by the writer from the
+    // files' bytes; any other type, or any folder with rawBlocks, is written
+    // from rawBlocks exactly as given.
+    uint16_t compressionType = kTypeStored;
+    std::vector<RawBlock> rawBlocks;
+    bool raw = false; // use rawBlocks even for type 0 or 1
+    // Uncompressed bytes per block for stored and MSZIP folders (1..32768).
+    uint32_t blockSize = 32768;
+    int mszipLevel = 6;
+    // Folder reserve contents, padded with zeros (or cut) to the folder
+    // reserve size.
+    std::vector<uint8_t> reserve;
+};
+
+struct CabFileSpec {
+    std::string name; // backslashes separate folders
+    std::vector<uint8_t> data;
+    uint16_t date = dosDate(2024, 5, 17);
+    uint16_t time = dosTime(13, 45, 30);
+    uint16_t attributes = 0x20;
+    uint16_t folder = 0; // index into CabSpec::folders
+    // Size written in the entry; by default data.size(). Raw folders carry no
+    // file bytes, so their files give the size here.
+    int64_t sizeOverride = -1;
+};
+
+enum class Checksums {
+    Compute, // every block carries its checksum
+    Omit,    // every checksum field is 0 (not verified)
+    Corrupt, // every checksum is wrong (and non-zero)
+};
+
+struct CabSpec {
+    std::vector<CabFolderSpec> folders{CabFolderSpec{}};
+    std::vector<CabFileSpec> files;
+
+    uint16_t setId = 0x1234;
+    uint16_t firstCabinetIndex = 0;
+    // Reserve areas: the reserve flag is written when any size is non-zero or
+    // forceReserveFlag is set. Contents are padded with zeros or cut to size.
+    uint16_t headerReserveSize = 0;
+    uint8_t folderReserveSize = 0;
+    uint8_t dataReserveSize = 0;
+    bool forceReserveFlag = false;
+    std::vector<uint8_t> headerReserve;
+    std::vector<uint8_t> dataReserve; // written into every block's reserve
+
+    Checksums checksums = Checksums::Compute;
+
+    // Cabinet sets: 0 writes one cabinet; otherwise new cabinets are started so
+    // that none exceeds this many bytes (a cabinet holds at least one block or
+    // block part, and the second part of a split block is never split again).
+    uint32_t maxCabinetSize = 0;
+    bool splitBlocks = true; // split a block that does not fit across cabinets
+    // Names of the cabinets of a set: cabinetName(i) for the i-th cabinet.
+    std::function<std::string(size_t)> cabinetName = [](size_t i) {
+        return "set" + std::to_string(i + 1) + ".cab";
+    };
+    std::function<std::string(size_t)> diskName = [](size_t i) {
+        return "Disk " + std::to_string(i + 1);
+    };
+    // Previous/next names written into the first/last cabinet although no
+    // such cabinet is written (reader tests of the name fields).
+    std::string previousCabinet, previousDisk, nextCabinet, nextDisk;
+
+    // Order in which the file entries are listed (indices into files); empty
+    // means as given. Data always lies in the order of `files`.
+    std::vector<size_t> listingOrder;
+};
+
+// Where things lie in one written cabinet.
+struct CabLayout {
+    uint32_t folderEntries = 0;   // offset of folder entry 0
+    uint32_t fileEntries = 0;     // offset of file entry 0
+    std::vector<uint32_t> blocks; // offset of each data block header
+};
+
+struct CabImage {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    CabLayout layout;
+};
+
+// Deliberate faults applied after a cabinet is laid out.
+struct CabFaults {
+    const char *signature = nullptr; // four bytes instead of "MSCF"
+    int version = -1;                // 16-bit version instead of 0x0103
+    size_t truncateTo = SIZE_MAX;    // cut every cabinet to this many bytes
+    int setIdOf = -1;                // cabinet (index in the set) whose set ID is replaced
+    uint16_t wrongSetId = 0;
+    int cabinetIndexOf = -1; // cabinet whose index field is replaced
+    uint16_t wrongCabinetIndex = 0;
+};
+
+// Writes the cabinets of the spec (one unless maxCabinetSize splits it).
+std::vector<CabImage> writeCabinetSet(const CabSpec &spec, const CabFaults &faults = {});
+
+// One cabinet in memory; throws std::invalid_argument when the spec needs more.
+std::vector<uint8_t> writeCabinet(const CabSpec &spec, const CabFaults &faults = {});
+
+// Writes every cabinet of the set into directory (which must exist), under
+// its name; returns the paths written. Throws std::runtime_error on I/O
+// failure.
+std::vector<std::string> writeCabinetFiles(const CabSpec &spec, const std::string &directory,
+                                           const CabFaults &faults = {});
+
+// MSZIP blocks of data as the writer produces them ("CK" + raw deflate with
+// the previous block as dictionary), for decoder tests.
+std::vector<RawBlock> mszipBlocks(const std::vector<uint8_t> &data, uint32_t blockSize = 32768,
+                                  int level = 6);
+
+} // namespace cabwriter
