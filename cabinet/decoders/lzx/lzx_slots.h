@@ -1,0 +1,53 @@
+// Position slots of the LZX match-offset coding: for every slot the number of
+// extra bits that follow it and the formatted offset it starts at. A match's
+// distance for slot s >= 3 is base(s) - 2 + extra; slots 0 to 2 name the
+// repeated offsets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace lzx {
+
+constexpr int kMaxSlots = 51; // slots 0 to 50; 50 ends at 2^21
+
+constexpr std::array<uint8_t, kMaxSlots> makeExtraBits() {
+    std::array<uint8_t, kMaxSlots> bits{};
+    for (int i = 0; i < kMaxSlots; ++i)
+        bits[i] = static_cast<uint8_t>(i < 4 ? 0 : i < 38 ? i / 2 - 1 : 17);
+    return bits;
+}
+
+constexpr std::array<uint32_t, kMaxSlots> makeSlotBase(const std::array<uint8_t, kMaxSlots> &x) {
+    std::array<uint32_t, kMaxSlots> base{};
+    for (int i = 0; i + 1 < kMaxSlots; ++i)
+        base[i + 1] = base[i] + (1u << x[i]);
+    return base;
+}
+
+inline constexpr std::array<uint8_t, kMaxSlots> kExtraBits = makeExtraBits();
+inline constexpr std::array<uint32_t, kMaxSlots> kSlotBase = makeSlotBase(kExtraBits);
+
+// Number of position slots for a window of `windowSize` bytes: slots are
+// added from 4 on until their offsets cover the window.
+constexpr int slotCountForWindow(uint32_t windowSize) {
+    int slots = 4;
+    uint64_t covered = 4;
+    while (covered < windowSize && slots < kMaxSlots) {
+        covered += uint64_t{1} << kExtraBits[slots];
+        ++slots;
+    }
+    return slots;
+}
+
+static_assert(kSlotBase[50] == 2097152u);
+static_assert(slotCountForWindow(1u << 15) == 30 && slotCountForWindow(1u << 21) == 50);
+
+constexpr int kMainLiterals = 256;
+constexpr int kMaxMainSymbols = kMainLiterals + 8 * 50;
+constexpr int kLengthSymbols = 249;
+constexpr int kAlignedSymbols = 8;
+constexpr int kPretreeSymbols = 20;
+constexpr int kMinMatch = 2;
+
+} // namespace lzx
