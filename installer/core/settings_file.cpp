@@ -1,0 +1,202 @@
+#include "settings_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn::setup {
+namespace {
+
+constexpr uint8_t kSignature[4] = {0x02, 0x6F, 0x76, 0x74};
+constexpr uint64_t kCountOffset = 8;
+constexpr uint64_t kFirstRecord = 12;
+
+uint16_t le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t le32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void put16(uint8_t *p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+SettingsFile::~SettingsFile() {
+    close();
+}
+
+void SettingsFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool SettingsFile::readAt(uint64_t offset, void *data, size_t size) const {
+    auto *out = static_cast<uint8_t *>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SettingsFile::writeAt(uint64_t offset, const void *data, size_t size) const {
+    const auto *in = static_cast<const uint8_t *>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, in, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        in += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SettingsFile::readCount(uint32_t &count) const {
+    uint8_t raw[4];
+    if (!readAt(kCountOffset, raw, 4)) return false;
+    count = le32(raw);
+    return true;
+}
+
+uint32_t SettingsFile::open(const std::string &path) {
+    close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return static_cast<uint32_t>(errno);
+    fd_ = fd;
+    uint8_t head[8];
+    if (!readAt(0, head, 8) || std::memcmp(head, kSignature, 4) != 0) {
+        close();
+        return BadSignatureOrData;
+    }
+    if (le32(head + 4) != 1) {
+        close();
+        return BadFormatVersion;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const auto code = static_cast<uint32_t>(errno);
+        close();
+        return code;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    return Ok;
+}
+
+uint32_t SettingsFile::readProductRecord(uint8_t *buffer, uint16_t &length) {
+    if (fd_ < 0) return NotOpen;
+    uint32_t count = 0;
+    if (!readCount(count)) return NoProductRecord;
+    uint64_t pos = kFirstRecord;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t header[4];
+        if (!readAt(pos, header, 4)) return NoProductRecord;
+        const uint16_t type = le16(header);
+        const uint16_t len = le16(header + 2);
+        if (type == ProductRecordType) {
+            if (len > ProductRecordSize) return ProductRecordTooLong;
+            if (!readAt(pos + 4, buffer, len)) return BadSignatureOrData;
+            length = len;
+            return Ok;
+        }
+        pos += 4u + len;
+    }
+    return NoProductRecord;
+}
+
+uint32_t SettingsFile::writeRecord(const uint8_t *data, uint16_t length, uint16_t type) {
+    if (fd_ < 0) return NotOpen;
+    uint32_t count = 0;
+    if (!readCount(count)) return BadSignatureOrData;
+    uint64_t pos = kFirstRecord;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t header[4];
+        if (!readAt(pos, header, 4)) return BadSignatureOrData;
+        const uint16_t oldLength = le16(header + 2);
+        if (le16(header) != type) {
+            pos += 4u + oldLength;
+            continue;
+        }
+        const uint64_t oldEnd = pos + 4 + oldLength;
+        uint8_t newLength[2];
+        put16(newLength, length);
+        if (oldLength == length || oldEnd >= size_) {
+            // Same size, or nothing follows the record: rewrite it where it is. The
+            // end test is on bytes, not on the count, so trailing bytes are never cut.
+            if (!writeAt(pos + 2, newLength, 2) || !writeAt(pos + 4, data, length))
+                return static_cast<uint32_t>(errno);
+            if (oldLength != length) {
+                size_ = pos + 4 + length;
+                if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+                    return static_cast<uint32_t>(errno);
+            }
+            return Ok;
+        }
+        // A record in the middle changes its length: the bytes after it move.
+        std::vector<uint8_t> tail(size_ - oldEnd);
+        if (!readAt(oldEnd, tail.data(), tail.size())) return BadSignatureOrData;
+        if (!writeAt(pos + 2, newLength, 2) || !writeAt(pos + 4, data, length) ||
+            !writeAt(pos + 4 + length, tail.data(), tail.size()))
+            return static_cast<uint32_t>(errno);
+        size_ = pos + 4 + length + tail.size();
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return static_cast<uint32_t>(errno);
+        return Ok;
+    }
+    uint8_t header[4];
+    put16(header, type);
+    put16(header + 2, length);
+    if (!writeAt(size_, header, 4) || !writeAt(size_ + 4, data, length))
+        return static_cast<uint32_t>(errno);
+    size_ += 4u + length;
+    uint8_t newCount[4];
+    put32(newCount, count + 1);
+    if (!writeAt(kCountOffset, newCount, 4)) return static_cast<uint32_t>(errno);
+    return Ok;
+}
+
+std::vector<uint8_t> makeUserRecord(const std::string &company, const std::string &email,
+                                    const std::string &telephone) {
+    std::vector<uint8_t> record(SettingsFile::UserRecordSize, 0);
+    const std::string *texts[] = {&company, &email, &telephone};
+    for (size_t i = 0; i < 3; ++i) {
+        // At most 199 bytes, so that the terminator fits in the 200-byte slot.
+        const size_t n = std::min<size_t>(texts[i]->size(), 199);
+        std::memcpy(record.data() + 250 * i, texts[i]->data(), n);
+    }
+    return record;
+}
+
+SettingsWriteResult writeUserAndVersion(const std::string &path, const std::string &company,
+                                        const std::string &email, const std::string &telephone,
+                                        uint32_t version) {
+    SettingsWriteResult result;
+    SettingsFile file;
+    result.openCode = file.open(path);
+    const std::vector<uint8_t> user = makeUserRecord(company, email, telephone);
+    result.userCode =
+        file.writeRecord(user.data(), SettingsFile::UserRecordSize, SettingsFile::UserRecordType);
+    uint8_t product[SettingsFile::ProductRecordSize] = {};
+    uint16_t length = 0;
+    result.readProductCode = file.readProductRecord(product, length);
+    put32(product + SettingsFile::ProductVersionOffset, version);
+    result.writeProductCode =
+        file.writeRecord(product, SettingsFile::ProductRecordSize, SettingsFile::ProductRecordType);
+    file.close();
+    return result;
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,50 @@
+#pragma once
+// The installer's two-language string table. Every text the installer shows comes
+// from here, in the language in force for the whole run.
+
+#include <QString>
+
+namespace vorn::setup {
+
+enum class Language { English = 1033, Chinese = 2052 };
+
+// Ids of the string table.
+enum StringId : int {
+    IdsCompany = 137,
+    IdsLicenceFile = 138,
+    IdsNext = 139,
+    IdsPrev = 140,
+    IdsCancel = 141,
+    IdsMaker = 142,
+    IdsEmail = 143,
+    IdsTel = 144,
+    IdsInstallTo = 145,
+    IdsAgree = 146,
+    IdsDecline = 147,
+    IdsWelcome = 148,
+    IdsDiskSpace = 149,
+    IdsSelectFolder = 150,
+    IdsInstall = 151,
+    IdsStatus = 152,
+    IdsFeedbackQuestion = 153,
+    IdsLanguageName = 154,
+    IdsDatabaseExists = 155,
+    IdsFinish = 156,
+    IdsFinished = 157,
+    IdsPleaseWait = 158,
+    IdsNow = 159,
+    IdsYes = 160,
+    IdsNo = 161,
+    IdsYesToAll = 162,
+    IdsNoToAll = 163,
+    IdsExitQuestion = 164,
+    IdsChange = 1005,
+};
+
+// The text of `id` in `language`; an empty text for an id the table lacks.
+QString loadString(int id, Language language);
+
+// Parses "en" / "zh" (as given to --lang); false for anything else.
+bool parseLanguage(const QString &code, Language &out);
+
+} // namespace vorn::setup

@@ -1,0 +1,48 @@
+#pragma once
+// Dialog units of the window templates, turned into pixels with the font's metrics:
+// a horizontal unit is a quarter of the average character width, a vertical unit an
+// eighth of the character height.
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+namespace vorn::setup::ui {
+
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont &font);
+    int x(int units) const { return (units * baseX_ + 2) / 4; }
+    int y(int units) const { return (units * baseY_ + 4) / 8; }
+    QRect rect(int left, int top, int width, int height) const {
+        return {x(left), y(top), x(width), y(height)};
+    }
+
+private:
+    int baseX_;
+    int baseY_;
+};
+
+// The font the windows are laid out with: a small sans-serif face whose metrics are
+// close to those the templates were drawn for.
+QFont templateFont();
+
+// Every control carries its template id, so views and tests find it by that id
+// among the direct children of its window (ids repeat between windows).
+void setControlId(QWidget *widget, int id);
+QWidget *findControl(const QWidget *parent, int id);
+template <class T> T *findControlAs(const QWidget *parent, int id) {
+    return qobject_cast<T *>(findControl(parent, id));
+}
+
+// Places `widget` on `parent` at the template rectangle and gives it its id.
+template <class T>
+T *placeControl(QWidget *parent, const DialogUnits &du, int id, int x, int y, int w, int h,
+                T *widget) {
+    widget->setParent(parent);
+    widget->setGeometry(du.rect(x, y, w, h));
+    if (id >= 0) setControlId(widget, id);
+    return widget;
+}
+
+} // namespace vorn::setup::ui

@@ -1,0 +1,50 @@
+#include "folder_page.h"
+
+#include "dialog_units.h"
+#include "folder_browser_dlg.h"
+#include "folder_choice.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vorn::setup::ui {
+
+CFolderDlg::CFolderDlg(Language language, QWidget *parent) : QWidget(parent) {
+    const DialogUnits du(font());
+    auto *explain = placeControl(this, du, 1017, 25, 17, 280, 20,
+                                 new QLabel(loadString(IdsSelectFolder, language)));
+    explain->setWordWrap(true);
+    placeControl(this, du, 1016, 25, 55, 270, 8, new QLabel(loadString(IdsInstallTo, language)));
+    path_ = placeControl(this, du, 1015, 25, 77, 234, 12, new QLineEdit);
+    path_->setReadOnly(true);
+    path_->setFrame(false);
+    auto *change = placeControl(this, du, 1005, 270, 77, 50, 14,
+                                new QPushButton(loadString(IdsChange, language)));
+    placeControl(this, du, 1014, 25, 128, 305, 8, new QLabel(loadString(IdsDiskSpace, language)));
+    connect(change, &QPushButton::clicked, this, &CFolderDlg::browse);
+    chooser_ = [this](const QString &base) -> std::optional<QString> {
+        CFolderBrowserDlg browser(base, this);
+        if (browser.exec() != QDialog::Accepted || browser.selectedFolder().isEmpty())
+            return std::nullopt;
+        return browser.selectedFolder();
+    };
+}
+
+void CFolderDlg::setFolders(const QString &baseFolder, const QString &folder) {
+    baseFolder_ = baseFolder;
+    folder_ = folder;
+    path_->setText(baseFolder + folder);
+}
+
+QString CFolderDlg::installPath() const {
+    return path_->text();
+}
+
+void CFolderDlg::browse() {
+    if (!chooser_) return;
+    if (const std::optional<QString> chosen = chooser_(baseFolder_))
+        path_->setText(installPathFor(*chosen, folder_));
+}
+
+} // namespace vorn::setup::ui

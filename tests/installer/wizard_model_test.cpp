@@ -1,0 +1,136 @@
+#include "scripted_prompts.h"
+#include "wizard_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn::setup;
+using vorn::setup::test::ScriptedPrompts;
+
+namespace {
+
+struct Wizard {
+    ScriptedPrompts prompts;
+    int installs = 0;
+    QString installedTo;
+    UserDetails installedWith;
+    WizardModel model;
+
+    explicit Wizard(Language language = Language::English)
+        : model(language, prompts, "setup", [this](const QString &path, const UserDetails &d) {
+              ++installs;
+              installedTo = path;
+              installedWith = d;
+          }) {}
+
+    void toFolderPage() {
+        model.next();
+        model.setAgreed(true);
+        model.next();
+        model.setUserDetails({"ACME", "555", "a@b.c"});
+        model.next();
+    }
+};
+
+} // namespace
+
+TEST(WizardModel, ButtonsFollowThePagesInBothLanguages) {
+    struct Case {
+        Language language;
+        const char16_t *next, *install, *finish;
+    };
+    for (const Case &c : {Case{Language::English, u"Next", u"Install", u"Finish"},
+                          Case{Language::Chinese, u"下一步", u"安装", u"完成"}}) {
+        Wizard w(c.language);
+        EXPECT_EQ(w.model.page(), WizardPage::Welcome);
+        EXPECT_FALSE(w.model.prevButton().enabled);
+        EXPECT_EQ(w.model.nextButton().text, QString::fromUtf16(c.next));
+
+        w.model.next(); // licence, not agreed yet
+        EXPECT_EQ(w.model.page(), WizardPage::Licence);
+        EXPECT_TRUE(w.model.prevButton().enabled);
+        EXPECT_FALSE(w.model.nextButton().enabled);
+        EXPECT_EQ(w.model.focus(), FocusTarget::LicencePage);
+        w.model.next(); // declined: nothing happens
+        EXPECT_EQ(w.model.page(), WizardPage::Licence);
+
+        w.model.setAgreed(true);
+        EXPECT_TRUE(w.model.nextButton().enabled);
+        w.model.next();
+        w.model.setUserDetails({"ACME", "555", "a@b.c"});
+        w.model.next();
+        EXPECT_EQ(w.model.page(), WizardPage::Folder);
+        EXPECT_EQ(w.model.nextButton().text, QString::fromUtf16(c.install));
+        w.model.prev();
+        EXPECT_EQ(w.model.nextButton().text, QString::fromUtf16(c.next));
+        w.model.next();
+
+        w.model.setInstallPath("/opt/Tools/");
+        w.model.next();
+        EXPECT_EQ(w.installs, 1);
+        EXPECT_EQ(w.installedTo, "/opt/Tools/");
+        EXPECT_EQ(w.installedWith.company, "ACME");
+        EXPECT_EQ(w.model.page(), WizardPage::Welcome);
+        EXPECT_FALSE(w.model.welcomeMode());
+        EXPECT_EQ(w.model.welcomeText(), loadString(IdsFinished, c.language));
+        EXPECT_FALSE(w.model.prevButton().visible);
+        EXPECT_FALSE(w.model.nextButton().visible);
+        EXPECT_EQ(w.model.cancelButton().text, QString::fromUtf16(c.finish));
+        EXPECT_TRUE(w.model.requestClose());
+        EXPECT_TRUE(w.prompts.asked.isEmpty()); // finished: closes without a question
+    }
+}
+
+TEST(WizardModel, AgreementSurvivesGoingBack) {
+    Wizard w;
+    w.model.next();
+    w.model.setAgreed(true);
+    w.model.prev();
+    EXPECT_EQ(w.model.page(), WizardPage::Welcome);
+    EXPECT_TRUE(w.model.welcomeMode());
+    EXPECT_EQ(w.model.focus(), FocusTarget::NextButton);
+    w.model.next();
+    EXPECT_TRUE(w.model.nextButton().enabled);
+    EXPECT_EQ(w.model.focus(), FocusTarget::NextButton);
+}
+
+TEST(WizardModel, CancelAsksAndStaysOnNo) {
+    Wizard w;
+    w.model.next();
+    w.prompts.yesNoAnswers = {false, true};
+    EXPECT_FALSE(w.model.requestClose());
+    EXPECT_EQ(w.model.page(), WizardPage::Licence);
+    EXPECT_TRUE(w.model.requestClose());
+    ASSERT_EQ(w.prompts.asked.size(), 2);
+    EXPECT_EQ(w.prompts.asked[0], "Setup not finish, exit now?");
+    EXPECT_EQ(w.prompts.captions[0], "Setup");
+}
+
+TEST(WizardModel, IncompleteUserDetailsAskTheFeedbackQuestion) {
+    struct Case {
+        UserDetails details;
+        bool asked;
+        bool answerYes;
+        WizardPage after;
+    };
+    const Case cases[] = {
+        {{"ACME", "", "a@b.c"}, true, true, WizardPage::UserInfo},
+        {{"ACME", "", "a@b.c"}, true, false, WizardPage::Folder},
+        {{"", "", ""}, true, false, WizardPage::Folder},
+        {{" ", " ", " "}, false, true, WizardPage::Folder}, // blanks count as content
+    };
+    for (const Case &c : cases) {
+        Wizard w(Language::Chinese);
+        w.model.next();
+        w.model.setAgreed(true);
+        w.model.next();
+        w.prompts.yesNoAnswers = {c.answerYes};
+        w.model.setUserDetails(c.details);
+        w.model.next();
+        EXPECT_EQ(w.model.page(), c.after);
+        EXPECT_EQ(w.prompts.asked.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(w.prompts.asked[0], loadString(IdsFeedbackQuestion, Language::Chinese));
+            EXPECT_EQ(w.prompts.captions[0], "setup");
+        }
+    }
+}

@@ -1,0 +1,216 @@
+#include "dialog_units.h"
+#include "folder_browser_dlg.h"
+#include "folder_page.h"
+#include "install_page.h"
+#include "licence_page.h"
+#include "message_dlg.h"
+#include "scripted_prompts.h"
+#include "setup_dlg.h"
+#include "user_info_page.h"
+#include "welcome_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vorn::setup;
+using namespace vorn::setup::ui;
+using vorn::setup::test::ScriptedPrompts;
+
+namespace {
+
+struct Frame {
+    ScriptedPrompts prompts;
+    QString installedTo;
+    UserDetails installedWith;
+    QStringList statusSeen;
+    std::unique_ptr<CSetupDlg> dlg;
+
+    explicit Frame(Language language) {
+        WizardSettings s;
+        s.language = language;
+        s.productName = "VornTest VRD";
+        s.licenceText = "Licence 1.23.456789";
+        s.baseFolder = "/opt/";
+        s.folder = "Tools/";
+        s.programName = "setup";
+        s.install = [this](const QString &path, const UserDetails &d, InstallProgress &progress,
+                           SetupPrompts &) {
+            installedTo = path;
+            installedWith = d;
+            progress.setProgress(20);
+            progress.setStatus("Register...");
+            statusSeen << findControlAs<QLabel>(dlg->installPage(), 1019)->text();
+        };
+        dlg = std::make_unique<CSetupDlg>(s, &prompts);
+        dlg->show();
+    }
+    QPushButton *button(int id) const { return findControlAs<QPushButton>(dlg.get(), id); }
+    void click(int id) const { QTest::mouseClick(button(id), Qt::LeftButton); }
+    template <class T> T *control(QWidget *page, int id) const {
+        return findControlAs<T>(page, id);
+    }
+};
+
+} // namespace
+
+TEST(WizardWindow, WalksThroughEveryPageInBothLanguages) {
+    struct Case {
+        Language language;
+        const char16_t *next, *prev, *cancel, *install, *finish, *company, *agree;
+    };
+    const Case cases[] = {
+        {Language::English, u"Next", u"Prev", u"Cancel", u"Install", u"Finish", u"Company：",
+         u"I agress the terms in the license agreement"},
+        {Language::Chinese, u"下一步", u"上一步", u"取消", u"安装", u"完成", u"公司名称：",
+         u"我同意以上的授权协议"},
+    };
+    for (const Case &c : cases) {
+        Frame f(c.language);
+        EXPECT_EQ(f.button(1002)->text(), QString::fromUtf16(c.next));
+        EXPECT_EQ(f.button(1003)->text(), QString::fromUtf16(c.prev));
+        EXPECT_EQ(f.button(2)->text(), QString::fromUtf16(c.cancel));
+        EXPECT_FALSE(f.button(1003)->isEnabled());
+        EXPECT_TRUE(f.dlg->welcomePage()->isVisible());
+        EXPECT_EQ(f.control<QLabel>(f.dlg->welcomePage(), 1010)->text(),
+                  loadString(IdsWelcome, c.language));
+        EXPECT_EQ(f.dlg->welcomePage()->geometry(), QRect(0, 80, 520, 250));
+
+        f.click(1002);
+        ASSERT_TRUE(f.dlg->licencePage()->isVisible());
+        EXPECT_EQ(f.control<QPlainTextEdit>(f.dlg->licencePage(), 1000)->toPlainText(),
+                  "Licence 1.23.456789");
+        auto *agree = f.control<QRadioButton>(f.dlg->licencePage(), 1004);
+        auto *decline = f.control<QRadioButton>(f.dlg->licencePage(), 1005);
+        EXPECT_EQ(agree->text(), QString::fromUtf16(c.agree));
+        EXPECT_TRUE(decline->isChecked());
+        EXPECT_FALSE(f.button(1002)->isEnabled());
+        agree->click();
+        EXPECT_TRUE(f.button(1002)->isEnabled());
+        decline->click();
+        EXPECT_FALSE(f.button(1002)->isEnabled());
+        agree->click();
+
+        f.click(1002);
+        QWidget *info = f.dlg->userInfoPage();
+        ASSERT_TRUE(info->isVisible());
+        EXPECT_EQ(f.control<QLabel>(info, 1010)->text(), QString::fromUtf16(c.company));
+        QTest::keyClicks(f.control<QLineEdit>(info, 1001), "ACME");
+        QTest::keyClicks(f.control<QLineEdit>(info, 1013), "qa@acme.test");
+        QTest::keyClicks(f.control<QLineEdit>(info, 1002), "555-01");
+        f.click(1002);
+        ASSERT_TRUE(f.dlg->folderPage()->isVisible());
+        EXPECT_TRUE(f.prompts.asked.isEmpty());
+        EXPECT_EQ(f.button(1002)->text(), QString::fromUtf16(c.install));
+        EXPECT_EQ(f.control<QLineEdit>(f.dlg->folderPage(), 1015)->text(), "/opt/Tools/");
+
+        f.click(1002);
+        EXPECT_EQ(f.installedTo, "/opt/Tools/");
+        EXPECT_EQ(f.installedWith.company, "ACME");
+        EXPECT_EQ(f.installedWith.email, "qa@acme.test");
+        EXPECT_EQ(f.installedWith.telephone, "555-01");
+        EXPECT_EQ(f.statusSeen, QStringList{"Register..."});
+        EXPECT_EQ(f.control<QProgressBar>(f.dlg->installPage(), 1006)->value(), 20);
+        EXPECT_TRUE(f.dlg->welcomePage()->isVisible());
+        EXPECT_FALSE(f.dlg->installPage()->isVisible());
+        EXPECT_EQ(f.control<QLabel>(f.dlg->welcomePage(), 1010)->text(),
+                  loadString(IdsFinished, c.language));
+        EXPECT_FALSE(f.button(1002)->isVisible());
+        EXPECT_FALSE(f.button(1003)->isVisible());
+        EXPECT_EQ(f.button(2)->text(), QString::fromUtf16(c.finish));
+        f.click(2);
+        EXPECT_FALSE(f.dlg->isVisible());
+        EXPECT_TRUE(f.prompts.asked.isEmpty());
+    }
+}
+
+TEST(WizardWindow, EscapeAsksBeforeClosing) {
+    Frame f(Language::English);
+    f.click(1002);
+    f.prompts.yesNoAnswers = {false};
+    QTest::keyClick(f.dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(f.dlg->isVisible());
+    EXPECT_TRUE(f.dlg->licencePage()->isVisible());
+    f.prompts.yesNoAnswers = {true};
+    f.dlg->close(); // the close box
+    EXPECT_FALSE(f.dlg->isVisible());
+    EXPECT_EQ(f.prompts.asked,
+              (QStringList{"Setup not finish, exit now?", "Setup not finish, exit now?"}));
+    EXPECT_EQ(f.prompts.captions, (QStringList{"Setup", "Setup"}));
+}
+
+TEST(WizardWindow, FolderChoiceAppendsTheProductFolder) {
+    Frame f(Language::English);
+    auto *page = f.dlg->folderPage();
+    QString openedOn;
+    std::optional<QString> answer = QString("/srv/apps");
+    page->setFolderChooser([&](const QString &base) {
+        openedOn = base;
+        return answer;
+    });
+    page->browse();
+    EXPECT_EQ(openedOn, "/opt/");
+    EXPECT_EQ(page->installPath(), "/srv/apps/Tools/");
+    answer = std::nullopt; // cancelled: unchanged
+    page->browse();
+    EXPECT_EQ(page->installPath(), "/srv/apps/Tools/");
+    answer = QString("/");
+    page->browse();
+    EXPECT_EQ(page->installPath(), "/Tools/");
+}
+
+TEST(WizardWindow, FolderBrowserShowsTheShortenedSelection) {
+    QTemporaryDir dir;
+    const QString deep = dir.path() + "/a-rather-long-folder-name-for-the-status-line";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    CFolderBrowserDlg browser(deep);
+    EXPECT_EQ(browser.windowTitle(), "Current Selection");
+    EXPECT_EQ(browser.selectedFolder(), deep);
+    EXPECT_EQ(browser.statusText(), deep.left(35) + "...");
+    browser.selectFolder("/");
+    EXPECT_EQ(browser.statusText(), "/");
+}
+
+TEST(WizardWindow, QuestionBoxButtons) {
+    struct Case {
+        int id;
+        int result;
+        bool toAll;
+        const char16_t *text;
+    };
+    const Case cases[] = {{1023, 1, true, u"全是"},
+                          {1022, 2, true, u"全否"},
+                          {1021, 1, false, u"是"},
+                          {1024, 2, false, u"否"}};
+    for (const Case &c : cases) {
+        CMessageDlg box("Database file x.mdb already exist", Language::Chinese);
+        auto *button = findControlAs<QPushButton>(&box, c.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf16(c.text));
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        EXPECT_EQ(box.exec(), c.result) << c.id;
+        EXPECT_EQ(box.toAll(), c.toAll) << c.id;
+    }
+    CMessageDlg box("question", Language::English);
+    EXPECT_EQ(findControlAs<QLabel>(&box, 1019)->text(), "question");
+    EXPECT_TRUE(findControlAs<QPushButton>(&box, 1024)->isDefault());
+    QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(box.exec(), 2);
+    EXPECT_FALSE(box.toAll());
+}
+
+int main(int argc, char **argv) {
+    // Test discovery runs the binary outside ctest's environment: no display there.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
