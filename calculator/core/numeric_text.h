@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn::calc {
+
+// Shown instead of a number when a result is infinite, not a number, or too
+// large to be written out sensibly.
+inline constexpr std::string_view kOverflowText = "溢出";
+
+// Text of an edit box as a number. Accepted, after blanks (spaces, tabs) at
+// either end are dropped: an optional sign, decimal digits with an optional
+// "." and fraction, and an optional exponent ("e" or "E", optional sign,
+// digits), e.g. "12", "-3.5", "+.5", "7.", "1e3". Anything else - empty text,
+// letters, a trailing unit, digit grouping, "inf", "nan", hexadecimal - gives
+// 0. A value too large for a double gives infinity (with its sign), one too
+// small gives 0.
+double textToNumber(std::string_view text);
+
+// The exact decimal value of `value` rounded to `places` decimal places,
+// halves away from zero, written as plain text: optional "-", digits and,
+// when the rounded fraction is not zero, "." and the fraction without
+// trailing zeros ("7.85", "157", "-4.93"). A result that rounds to zero is
+// "0", never "-0". Non-finite values and magnitudes of 1e28 and above give
+// kOverflowText.
+std::string massToText(double value, int places);
+
+// `value` rounded like massToText and stored back as the nearest double.
+// Non-finite values, and values so large that they have no fraction, are
+// returned unchanged.
+double roundToPlaces(double value, int places);
+
+// The shortest text that reads back as the same double: plain decimal
+// notation for magnitudes from 1e-7 up to (not including) 1e21, exponent
+// notation ("1e-08", "1.5e+300") outside that range, "0" for either zero,
+// and kOverflowText for infinities and not-a-number.
+std::string numberToText(double value);
+
+} // namespace vorn::calc

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/material_catalogue.h"
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::calc {
+
+// Kinds of controls on a calculator page.
+enum class ControlKind {
+    Label,           // static text
+    Edit,            // editable single-line edit
+    ResultBox,       // display-only single-line edit
+    MaterialList,    // drop-down list of materials, no typing
+    CalculateButton, // the page's default button
+    ClearButton,     // empties the page's dimension boxes
+};
+
+// One control of a page. Positions and sizes are layout units, relative to
+// the page; tabOrder 0 means the control takes no part in the tab order. For
+// a material list the height is that of its opened list.
+struct ControlSpec {
+    std::string_view name;
+    ControlKind kind;
+    std::string_view text;
+    int x, y, width, height;
+    int tabOrder;
+};
+
+// Current texts of a page's edit boxes and lists, by control name. A control
+// missing from the map counts as empty.
+using PageTexts = std::map<std::string, std::string, std::less<>>;
+
+// Text of control `name` in `texts`, empty when absent.
+std::string_view textOf(const PageTexts &texts, std::string_view name);
+
+// One tab page: its controls in member order and what its two buttons do.
+struct PageSpec {
+    std::string_view name;
+    std::string_view tabText;
+    std::vector<ControlSpec> controls;
+    std::vector<std::string_view> clearedBoxes; // emptied by the clear button, in this order
+    std::string_view resultBox;                 // receives the calculated text
+    std::span<const MaterialEntry> materials;   // entries of the page's list, if it has one
+    std::string (*calculate)(const PageTexts &texts);
+};
+
+// A calculator window: its size when not maximised and its tab control
+// `tab_1` (position, size and tab order) with the pages in order.
+struct WindowSpec {
+    std::string_view name;
+    int width, height;
+    int tabX, tabY, tabWidth, tabHeight, tabOrder;
+    std::vector<PageSpec> pages;
+};
+
+// Layout units to pixels: a horizontal unit is 1/32 and a vertical unit 1/64
+// of the reference character cell of 7 × 16 pixels.
+constexpr int unitsToPixelsX(int units) {
+    return (units * 7 + 16) / 32;
+}
+constexpr int unitsToPixelsY(int units) {
+    return (units + 2) / 4;
+}
+
+} // namespace vorn::calc

@@ -1,0 +1,139 @@
+#include "ui/calculator_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace vorn::calc {
+
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect pixelRect(const ControlSpec &c, int height) {
+    return QRect(unitsToPixelsX(c.x), unitsToPixelsY(c.y), unitsToPixelsX(c.width),
+                 unitsToPixelsY(height));
+}
+
+// Closed height of a material list: that of a dimension box. The height in
+// the description is the opened list's.
+constexpr int kClosedListHeight = 92;
+
+QWidget *makeControl(const ControlSpec &c, const PageSpec &page, QWidget *parent) {
+    QWidget *widget = nullptr;
+    int height = c.height;
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto *label = new QLabel(toQString(c.text), parent);
+        label->setFocusPolicy(Qt::NoFocus);
+        widget = label;
+        break;
+    }
+    case ControlKind::Edit:
+    case ControlKind::ResultBox: {
+        auto *edit = new QLineEdit(parent);
+        edit->setReadOnly(c.kind == ControlKind::ResultBox);
+        widget = edit;
+        break;
+    }
+    case ControlKind::MaterialList: {
+        auto *list = new QComboBox(parent);
+        list->setEditable(false);
+        for (const MaterialEntry &entry : page.materials)
+            list->addItem(toQString(entry.label));
+        list->setCurrentIndex(-1); // nothing chosen at first
+        height = kClosedListHeight;
+        widget = list;
+        break;
+    }
+    case ControlKind::CalculateButton:
+    case ControlKind::ClearButton: {
+        auto *button = new QPushButton(toQString(c.text), parent);
+        button->setDefault(c.kind == ControlKind::CalculateButton);
+        widget = button;
+        break;
+    }
+    }
+    widget->setObjectName(toQString(c.name));
+    widget->setGeometry(pixelRect(c, height));
+    return widget;
+}
+
+} // namespace
+
+CalculatorPage::CalculatorPage(const PageSpec &spec, QWidget *parent)
+    : QWidget(parent), spec_(spec) {
+    setObjectName(toQString(spec.name));
+    setAutoFillBackground(true);
+    for (const ControlSpec &c : spec.controls) {
+        QWidget *widget = makeControl(c, spec, this);
+        auto *button = qobject_cast<QPushButton *>(widget);
+        if (c.kind == ControlKind::CalculateButton) {
+            calculateButton_ = button;
+            connect(button, &QPushButton::clicked, this, &CalculatorPage::calculate);
+        } else if (c.kind == ControlKind::ClearButton) {
+            connect(button, &QPushButton::clicked, this, &CalculatorPage::clear);
+        }
+    }
+    chainTabOrder();
+}
+
+PageTexts CalculatorPage::currentTexts() const {
+    PageTexts texts;
+    for (const ControlSpec &c : spec_.controls) {
+        QString text;
+        QWidget *widget = findChild<QWidget *>(toQString(c.name), Qt::FindDirectChildrenOnly);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            text = edit->text();
+        else if (auto *list = qobject_cast<QComboBox *>(widget))
+            text = list->currentText();
+        else
+            continue;
+        texts.emplace(std::string(c.name), text.toStdString());
+    }
+    return texts;
+}
+
+void CalculatorPage::setControlText(std::string_view name, const QString &text) {
+    if (auto *edit = findChild<QLineEdit *>(toQString(name), Qt::FindDirectChildrenOnly))
+        edit->setText(text);
+}
+
+void CalculatorPage::calculate() {
+    setControlText(spec_.resultBox, toQString(spec_.calculate(currentTexts())));
+}
+
+void CalculatorPage::clear() {
+    for (std::string_view name : spec_.clearedBoxes)
+        setControlText(name, QString());
+}
+
+void CalculatorPage::pressEnter() {
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    if (focused && focused->parentWidget() == this && focused->hasFocus())
+        focused->click();
+    else if (calculateButton_)
+        calculateButton_->click();
+}
+
+void CalculatorPage::chainTabOrder() {
+    std::vector<const ControlSpec *> ordered;
+    for (const ControlSpec &c : spec_.controls)
+        if (c.tabOrder > 0) ordered.push_back(&c);
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const ControlSpec *a, const ControlSpec *b) { return a->tabOrder < b->tabOrder; });
+    QWidget *previous = nullptr;
+    for (const ControlSpec *c : ordered) {
+        QWidget *widget = findChild<QWidget *>(toQString(c->name), Qt::FindDirectChildrenOnly);
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+} // namespace vorn::calc

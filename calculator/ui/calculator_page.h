@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/page_spec.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace vorn::calc {
+
+// One tab page built from its description: every control by its object name
+// at its place, the calculate button wired to the page's handler and the
+// clear button to emptying the dimension boxes.
+class CalculatorPage : public QWidget {
+    Q_OBJECT
+public:
+    CalculatorPage(const PageSpec &spec, QWidget *parent = nullptr);
+
+    // Runs the page's handler on the current texts and shows its result.
+    void calculate();
+    // Empties the dimension boxes; the result and the material stay.
+    void clear();
+    // What Enter does: presses the button that has the focus, otherwise the
+    // calculate button.
+    void pressEnter();
+
+private:
+    PageTexts currentTexts() const;
+    void setControlText(std::string_view name, const QString &text);
+    void chainTabOrder();
+
+    const PageSpec &spec_;
+    QPushButton *calculateButton_ = nullptr;
+};
+
+} // namespace vorn::calc

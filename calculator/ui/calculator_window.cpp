@@ -1,0 +1,65 @@
+#include "ui/calculator_window.h"
+
+#include "ui/calculator_font.h"
+#include "ui/calculator_page.h"
+
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace vorn::calc {
+
+namespace {
+
+// Tabs of one fixed width, wide enough for the longest text in bold (the
+// selected tab's text is bold), not stretched across the row.
+void styleTabs(QTabWidget *tabs) {
+    QTabBar *bar = tabs->tabBar();
+    bar->setExpanding(false);
+    bar->setFocusPolicy(Qt::StrongFocus); // takes the focus when clicked
+    QFont bold = tabs->font();
+    bold.setBold(true);
+    QFontMetrics metrics(bold);
+    int width = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(tabs->tabText(i)));
+    bar->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; padding: 4px; }"
+                                      "QTabBar::tab:selected { font-weight: bold; }")
+                           .arg(width + 16));
+}
+
+} // namespace
+
+CalculatorWindow::CalculatorWindow(const WindowSpec &spec, QWidget *parent)
+    : QWidget(parent, Qt::Window) {
+    setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+    setFont(calculatorFont());
+    normalSize_ = QSize(unitsToPixelsX(spec.width), unitsToPixelsY(spec.height));
+    resize(normalSize_);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tab_1"));
+    tabs_->setGeometry(unitsToPixelsX(spec.tabX), unitsToPixelsY(spec.tabY),
+                       unitsToPixelsX(spec.tabWidth), unitsToPixelsY(spec.tabHeight));
+    for (const PageSpec &page : spec.pages)
+        tabs_->addTab(
+            new CalculatorPage(page, tabs_),
+            QString::fromUtf8(page.tabText.data(), static_cast<qsizetype>(page.tabText.size())));
+    tabs_->setCurrentIndex(0);
+    styleTabs(tabs_);
+
+    auto *enter = new QShortcut(this);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WindowShortcut);
+    connect(enter, &QShortcut::activated, this, [this] {
+        if (CalculatorPage *page = currentPage()) page->pressEnter();
+    });
+}
+
+CalculatorPage *CalculatorWindow::currentPage() const {
+    return qobject_cast<CalculatorPage *>(tabs_->currentWidget());
+}
+
+} // namespace vorn::calc

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/page_spec.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace vorn::calc {
+
+class CalculatorPage;
+
+// A calculator window (`main` or `mianji`) built from its description: the
+// tab control `tab_1` at its place with the pages in order, the first page
+// selected. Enter anywhere in the window presses the visible page's default
+// button.
+class CalculatorWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalculatorWindow(const WindowSpec &spec, QWidget *parent = nullptr);
+
+    CalculatorPage *currentPage() const;
+
+    // Size of the window when it is not maximised.
+    QSize normalSize() const { return normalSize_; }
+
+private:
+    QTabWidget *tabs_ = nullptr;
+    QSize normalSize_;
+};
+
+} // namespace vorn::calc

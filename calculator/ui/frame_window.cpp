@@ -1,0 +1,61 @@
+#include "ui/frame_window.h"
+
+#include "core/page_spec.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace vorn::calc {
+
+namespace {
+
+constexpr int kFrameWidth = 3090; // layout units
+constexpr int kFrameHeight = 1524;
+
+QAction *addMenuItem(QMenuBar *bar, const QString &name, const QString &text) {
+    QAction *action = bar->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("index"));
+    setWindowTitle(QStringLiteral("材料重量及面积计算"));
+    // Title bar, control menu, minimise box and close box; no maximise box.
+    // The border stays resizable.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto *client = new QMdiArea(this);
+    client->setObjectName(QStringLiteral("mdi_1"));
+    setCentralWidget(client);
+
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("m_main"));
+    connect(addMenuItem(bar, QStringLiteral("m_质量计算"), QStringLiteral("质量计算")),
+            &QAction::triggered, this, &FrameWindow::massChosen);
+    connect(addMenuItem(bar, QStringLiteral("m_面积计算"), QStringLiteral("面积计算")),
+            &QAction::triggered, this, &FrameWindow::areaChosen);
+    connect(addMenuItem(bar, QStringLiteral("m_退出"), QStringLiteral("退出")), &QAction::triggered,
+            this, &QWidget::close);
+
+    resize(unitsToPixelsX(kFrameWidth), unitsToPixelsY(kFrameHeight));
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void FrameWindow::closeEvent(QCloseEvent *event) {
+    emit closing();
+    event->accept();
+}
+
+} // namespace vorn::calc

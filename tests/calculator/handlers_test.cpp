@@ -1,0 +1,131 @@
+#include "core/area_handlers.h"
+#include "core/mass_handlers.h"
+#include "core/numeric_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::calc {
+namespace {
+
+struct HandlerCase {
+    const char *what;
+    std::string (*handler)(const PageTexts &);
+    PageTexts texts;
+    const char *expected;
+};
+
+void runCases(const std::vector<HandlerCase> &cases) {
+    for (const HandlerCase &c : cases)
+        EXPECT_EQ(c.handler(c.texts), c.expected) << c.what;
+}
+
+TEST(MassHandlers, ComputeTheMassOfEachShape) {
+    runCases({
+        {"plate 1 m² × 1 mm steel",
+         plateMass,
+         {{"chang", "1000"}, {"kuan", "1000"}, {"gao", "1"}, {"midu01", "钢铁"}},
+         "7.85"},
+        {"plate 2000 × 1000 × 10 steel",
+         plateMass,
+         {{"chang", "2000"}, {"kuan", "1000"}, {"gao", "10"}, {"midu01", "钢铁"}},
+         "157"},
+        {"plate asbestos",
+         plateMass,
+         {{"chang", "100"}, {"kuan", "100"}, {"gao", "10"}, {"midu01", "石棉"}},
+         "0.13"},
+        {"round bar 20 × 1000",
+         roundBarMass,
+         {{"zhijing", "20"}, {"changdu", "1000"}, {"midu", "圆钢棒"}},
+         "2.465"},
+        {"round bar 10 × 1000",
+         roundBarMass,
+         {{"zhijing", "10"}, {"changdu", "1000"}, {"midu", "圆钢棒"}},
+         "0.616"},
+        {"hexagonal bar 20 × 1000",
+         hexBarMass,
+         {{"zhijing03", "20"}, {"changdu03", "1000"}, {"midu03", "普通钢棒"}},
+         "2.719"},
+        {"tube 50/5 × 1000",
+         tubeMass,
+         {{"waijing", "50"}, {"bihou", "5"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "5.546"},
+        {"tube with bore 0 is a round bar",
+         tubeMass,
+         {{"waijing", "10"}, {"bihou", "5"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "0.616"},
+        {"tube with negative bore",
+         tubeMass,
+         {{"waijing", "10"}, {"bihou", "20"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "-4.93"},
+        {"tube without outer diameter",
+         tubeMass,
+         {{"waijing", ""}, {"bihou", "5"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "-0.616"},
+        {"sphere 100", sphereMass, {{"dqq", "100"}, {"miduq", "钢材"}}, "4.1082"},
+        {"sphere 10 (four places)", sphereMass, {{"dqq", "10"}, {"miduq", "钢材"}}, "0.0041"},
+    });
+}
+
+TEST(MassHandlers, MissingOrUnreadableInputGivesZero) {
+    runCases({
+        {"plate without material",
+         plateMass,
+         {{"chang", "1000"}, {"kuan", "1000"}, {"gao", "1"}},
+         "0"},
+        {"round bar without material", roundBarMass, {{"zhijing", "20"}, {"changdu", "1000"}}, "0"},
+        {"hexagonal bar with a material of another page",
+         hexBarMass,
+         {{"zhijing03", "20"}, {"changdu03", "1000"}, {"midu03", "钢铁"}},
+         "0"},
+        {"tube without material",
+         tubeMass,
+         {{"waijing", "50"}, {"bihou", "5"}, {"changdu04", "1000"}},
+         "0"},
+        {"sphere without material", sphereMass, {{"dqq", "100"}}, "0"},
+        {"plate with letters",
+         plateMass,
+         {{"chang", "abc"}, {"kuan", "1000"}, {"gao", "1"}, {"midu01", "钢铁"}},
+         "0"},
+        {"round bar with empty length",
+         roundBarMass,
+         {{"zhijing", "20"}, {"changdu", ""}, {"midu", "圆钢棒"}},
+         "0"},
+        {"hexagonal bar with letters",
+         hexBarMass,
+         {{"zhijing03", "x"}, {"changdu03", "1000"}, {"midu03", "普通钢棒"}},
+         "0"},
+        {"tube with empty length",
+         tubeMass,
+         {{"waijing", "50"}, {"bihou", "5"}, {"changdu04", ""}, {"midu04", "钢管"}},
+         "0"},
+        {"tube with empty wall is a round bar",
+         tubeMass,
+         {{"waijing", "50"}, {"bihou", ""}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "0"},
+        {"sphere with letters", sphereMass, {{"dqq", "ten"}, {"miduq", "钢材"}}, "0"},
+        {"plate too large to write",
+         plateMass,
+         {{"chang", "1e200"}, {"kuan", "1e200"}, {"gao", "1"}, {"midu01", "钢铁"}},
+         "溢出"},
+    });
+}
+
+TEST(AreaHandlers, ComputeEachArea) {
+    runCases({
+        {"rectangle 1000 × 500", rectangleArea, {{"l", "1000"}, {"w", "500"}}, "0.5"},
+        {"rectangle 2000 × 1500", rectangleArea, {{"l", "2000"}, {"w", "1500"}}, "3"},
+        {"rectangle empty", rectangleArea, {}, "0"},
+        {"cuboid 100 × 50 × 20", cuboidSurface, {{"a", "100"}, {"b", "50"}, {"c", "20"}}, "1.6"},
+        {"cylinder 20 × 100", cylinderSurface, {{"dd", "20"}, {"hh", "100"}}, "0.6912"},
+        {"sphere 100", sphereSurface, {{"qd", "100"}}, "3.1416"},
+        {"sphere 10", sphereSurface, {{"qd", "10"}}, "0.0314"},
+        {"hexagonal bar 20 × 1000", hexBarSurface, {{"ld", "20"}, {"lh", "1000"}}, "6.998"},
+        {"tube 50/5 × 1000", tubeSurface, {{"ga", "50"}, {"gb", "5"}, {"gh", "1000"}}, "28.401"},
+        {"tube with bore 0", tubeSurface, {{"ga", "10"}, {"gb", "5"}, {"gh", "100"}}, "0.33"},
+        {"tube with letters", tubeSurface, {{"ga", "abc"}, {"gb", ""}, {"gh", "100"}}, "0"},
+        {"cylinder too large", cylinderSurface, {{"dd", "1e200"}, {"hh", "1e200"}}, "溢出"},
+    });
+}
+
+} // namespace
+} // namespace vorn::calc

@@ -1,0 +1,102 @@
+#include "core/numeric_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn::calc {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(TextToNumber, AcceptsPlainNumbersAndGivesZeroForAnythingElse) {
+    struct Case {
+        const char *text;
+        double expected;
+    } cases[] = {
+        {"", 0},       {"   ", 0},        {"abc", 0},        {"12", 12},
+        {" 12\t", 12}, {"-3.5", -3.5},    {"+.5", 0.5},      {"7.", 7},
+        {"1e3", 1000}, {"2.5E-2", 0.025}, {"12abc", 0},      {"12 mm", 0},
+        {"1,000", 0},  {"1 000", 0},      {"inf", 0},        {"nan", 0},
+        {"0x10", 0},   {".", 0},          {"-", 0},          {"e5", 0},
+        {"1e", 0},     {"1e+", 0},        {"--1", 0},        {"0.1", 0.1},
+        {"1e-400", 0}, {"1e400", kInf},   {"-1e400", -kInf}, {"0.0001e400", kInf},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(textToNumber(c.text), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(MassToText, RoundsTheExactDecimalValueHalvesAwayFromZero) {
+    struct Case {
+        double value;
+        int places;
+        const char *expected;
+    } cases[] = {
+        {7.85, 3, "7.85"}, // trailing zeros dropped
+        {157.0, 3, "157"}, // no fraction left: no point
+        {2.4649, 3, "2.465"},
+        {0.0625, 3, "0.063"}, // exact tie goes away from zero
+        {-0.0625, 3, "-0.063"},
+        {9.9995, 3, "9.999"}, // the double lies just below the tie
+        {0.9995, 3, "1"},     // ... and this one just above; carry into the units
+        {999.9996, 3, "1000"},
+        {0.0004999, 3, "0"},
+        {-0.0001, 3, "0"}, // never "-0"
+        {-0.0, 3, "0"},
+        {-4.93, 3, "-4.93"},
+        {0.00004, 4, "0"},
+        {0.00005, 4, "0.0001"},
+        {1e27, 3, "1000000000000000013287555072"},
+        {1e28, 3, "溢出"},
+        {-1e300, 3, "溢出"},
+        {kInf, 3, "溢出"},
+        {-kInf, 4, "溢出"},
+        {kNaN, 3, "溢出"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(massToText(c.value, c.places), c.expected) << c.value << " to " << c.places;
+    }
+}
+
+TEST(RoundToPlaces, StoresTheRoundedDecimalAsNearestDouble) {
+    EXPECT_EQ(roundToPlaces(0.691150372, 4), 0.6912);
+    EXPECT_EQ(roundToPlaces(0.00005, 4), 0.0001);
+    EXPECT_EQ(roundToPlaces(-3.14159, 4), -3.1416);
+    EXPECT_EQ(roundToPlaces(1e300, 4), 1e300);
+    EXPECT_EQ(roundToPlaces(kInf, 4), kInf);
+    EXPECT_TRUE(std::isnan(roundToPlaces(kNaN, 4)));
+}
+
+TEST(NumberToText, WritesTheShortestTextThatReadsBack) {
+    struct Case {
+        double value;
+        const char *expected;
+    } cases[] = {
+        {0.5, "0.5"},
+        {3.0, "3"},
+        {-0.0, "0"},
+        {1.6, "1.6"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-28.5, "-28.5"},
+        {0.0001, "0.0001"},
+        {1e-7, "0.0000001"},
+        {1e-8, "1e-08"},
+        {1.2345678901234568e20,
+         "123456789012345683968"}, // exact digits, as short as 1.2345678901234568e20 written out
+        {1e21, "1e+21"},
+        {kInf, "溢出"},
+        {kNaN, "溢出"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(numberToText(c.value), c.expected) << c.value;
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(textToNumber(numberToText(c.value)), c.value);
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn::calc

@@ -1,0 +1,323 @@
+// Drives the calculator's real windows on the offscreen platform.
+#include "core/window_specs.h"
+#include "ui/calculator_window.h"
+#include "ui/change_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorn::calc {
+namespace {
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename T> T *child(QWidget *parent, const QString &name) {
+    T *found = parent->findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+class CalculatorWindows : public ::testing::Test {
+protected:
+    void SetUp() override { app_.open(); }
+
+    void choose(const char *item) {
+        QAction *action = app_.frame()->findChild<QAction *>(QString::fromUtf8(item));
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+
+    int visibleTopLevels(const QString &name) const {
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible()) ++count;
+        return count;
+    }
+
+    void showPage(QWidget *window, const QString &page) {
+        auto *tabs = child<QTabWidget>(window, "tab_1");
+        tabs->setCurrentWidget(child<QWidget>(tabs, page));
+    }
+
+    ChangeApplication app_;
+};
+
+TEST_F(CalculatorWindows, FrameShowsTitleMenuAndEmptyClientArea) {
+    FrameWindow *frame = app_.frame();
+    EXPECT_EQ(frame->objectName(), "index");
+    EXPECT_EQ(frame->windowTitle(), "材料重量及面积计算");
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(frame->menuBar()->objectName(), "m_main");
+    QStringList texts;
+    for (QAction *action : frame->menuBar()->actions()) {
+        texts << action->text();
+        EXPECT_EQ(action->menu(), nullptr) << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, QStringList({"质量计算", "面积计算", "退出"}));
+    auto *client = child<QMdiArea>(frame, "mdi_1");
+    EXPECT_TRUE(client->subWindowList().isEmpty());
+}
+
+TEST_F(CalculatorWindows, MenuOpensEachWindowOnceMaximised) {
+    choose("m_质量计算");
+    QWidget *first = app_.massWindow();
+    choose("m_质量计算");
+    EXPECT_EQ(app_.massWindow(), first);
+    EXPECT_EQ(visibleTopLevels("main"), 1);
+    EXPECT_TRUE(first->isMaximized());
+
+    choose("m_面积计算");
+    EXPECT_EQ(visibleTopLevels("main"), 1);
+    EXPECT_EQ(visibleTopLevels("mianji"), 1);
+    EXPECT_TRUE(app_.areaWindow()->isMaximized());
+}
+
+TEST_F(CalculatorWindows, QuitClosesFrameAndCalculatorWindows) {
+    choose("m_质量计算");
+    choose("m_面积计算");
+    choose("m_退出");
+    EXPECT_EQ(visibleTopLevels("index"), 0);
+    EXPECT_EQ(app_.massWindow(), nullptr);
+    EXPECT_EQ(app_.areaWindow(), nullptr);
+}
+
+// Every control of every page exists by name with its kind, text and state.
+TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
+    choose("m_质量计算");
+    choose("m_面积计算");
+    for (const WindowSpec *spec : {&massWindowSpec(), &areaWindowSpec()}) {
+        QWidget *window = spec == &massWindowSpec() ? app_.massWindow() : app_.areaWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->objectName(), q(spec->name));
+        auto *tabs = child<QTabWidget>(window, "tab_1");
+        ASSERT_EQ(tabs->count(), static_cast<int>(spec->pages.size()));
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const PageSpec &page = spec->pages[static_cast<std::size_t>(i)];
+            EXPECT_EQ(tabs->widget(i)->objectName(), q(page.name));
+            EXPECT_EQ(tabs->tabText(i), q(page.tabText));
+            for (const ControlSpec &c : page.controls) {
+                QWidget *w = child<QWidget>(tabs->widget(i), q(c.name));
+                if (!w) continue;
+                EXPECT_EQ(w->pos(), QPoint(unitsToPixelsX(c.x), unitsToPixelsY(c.y)));
+                EXPECT_EQ(w->width(), unitsToPixelsX(c.width));
+                if (auto *label = qobject_cast<QLabel *>(w)) {
+                    EXPECT_EQ(label->text(), q(c.text));
+                }
+                if (auto *button = qobject_cast<QPushButton *>(w)) {
+                    EXPECT_EQ(button->text(), q(c.text));
+                    EXPECT_EQ(button->isDefault(), c.kind == ControlKind::CalculateButton);
+                }
+                if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                    EXPECT_EQ(edit->isReadOnly(), c.kind == ControlKind::ResultBox);
+                    EXPECT_TRUE(edit->text().isEmpty());
+                }
+                if (auto *list = qobject_cast<QComboBox *>(w)) {
+                    EXPECT_FALSE(list->isEditable());
+                    EXPECT_EQ(list->currentIndex(), -1);
+                    EXPECT_EQ(list->count(), static_cast<int>(page.materials.size()));
+                }
+            }
+        }
+    }
+    // Spot checks that do not come from the descriptions themselves.
+    EXPECT_FALSE(app_.areaWindow()->findChild<QLineEdit *>("sq")->isReadOnly());
+    EXPECT_TRUE(app_.massWindow()->findChild<QLineEdit *>("sqq")->isReadOnly());
+    EXPECT_EQ(app_.massWindow()->findChild<QPushButton *>("cb_20")->text(), "清空");
+    EXPECT_EQ(app_.massWindow()->findChild<QPushButton *>("cb_2")->text(), "清 空");
+    EXPECT_EQ(app_.massWindow()->findChild<QComboBox *>("midu04")->itemText(0), "钢管");
+}
+
+struct PageRun {
+    const char *window; // menu item that opens it
+    const char *page;
+    std::vector<std::pair<const char *, const char *>> inputs;
+    const char *material; // chosen in the page's list, or nullptr
+    const char *calculate, *clear, *result, *expected;
+};
+
+// One calculation and one clear on every page, through the real widgets.
+TEST_F(CalculatorWindows, EveryPageCalculatesAndClears) {
+    const std::vector<PageRun> runs = {
+        {"m_质量计算",
+         "tabpage_1",
+         {{"chang", "2000"}, {"kuan", "1000"}, {"gao", "10"}},
+         "钢铁",
+         "cb_5",
+         "cb_2",
+         "sle_4",
+         "157"},
+        {"m_质量计算",
+         "tabpage_2",
+         {{"zhijing", "20"}, {"changdu", "1000"}},
+         "圆钢棒",
+         "cb_4",
+         "cb_3",
+         "sle_1",
+         "2.465"},
+        {"m_质量计算",
+         "tabpage_3",
+         {{"zhijing03", "20"}, {"changdu03", "1000"}},
+         "普通钢棒",
+         "cb_6",
+         "cb_8",
+         "sle_5",
+         "2.719"},
+        {"m_质量计算",
+         "tabpage_4",
+         {{"waijing", "50"}, {"bihou", "5"}, {"changdu04", "1000"}},
+         "钢管",
+         "cb_7",
+         "cb_9",
+         "sle_6",
+         "5.546"},
+        {"m_质量计算", "tabpage_9", {{"dqq", "100"}}, "钢材", "cb_15", "cb_20", "sqq", "4.1082"},
+        {"m_面积计算",
+         "tabpage_5",
+         {{"l", "1000"}, {"w", "500"}},
+         nullptr,
+         "cb_1",
+         "cb_10",
+         "s",
+         "0.5"},
+        {"m_面积计算",
+         "tabpage_6",
+         {{"a", "100"}, {"b", "50"}, {"c", "20"}},
+         nullptr,
+         "cb_11",
+         "cb_12",
+         "sjieguo",
+         "1.6"},
+        {"m_面积计算",
+         "tabpage_7",
+         {{"dd", "20"}, {"hh", "100"}},
+         nullptr,
+         "cb_13",
+         "cb_18",
+         "sss",
+         "0.6912"},
+        {"m_面积计算", "tabpage_8", {{"qd", "100"}}, nullptr, "cb_14", "cb_19", "sq", "3.1416"},
+        {"m_面积计算",
+         "tabpage_10",
+         {{"ld", "20"}, {"lh", "1000"}},
+         nullptr,
+         "cb_16",
+         "cb_21",
+         "ls",
+         "6.998"},
+        {"m_面积计算",
+         "tabpage_11",
+         {{"ga", "50"}, {"gb", "5"}, {"gh", "1000"}},
+         nullptr,
+         "cb_17",
+         "cb_22",
+         "gs",
+         "28.401"},
+    };
+    for (const PageRun &run : runs) {
+        SCOPED_TRACE(run.page);
+        choose(run.window);
+        QWidget *window =
+            QString(run.window) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        showPage(window, run.page);
+        QWidget *page = child<QWidget>(window, run.page);
+        for (auto [name, text] : run.inputs)
+            QTest::keyClicks(child<QLineEdit>(page, name), text);
+        QComboBox *list = page->findChild<QComboBox *>();
+        if (run.material) list->setCurrentIndex(list->findText(run.material));
+        auto *result = child<QLineEdit>(page, run.result);
+
+        QTest::mouseClick(child<QPushButton>(page, run.calculate), Qt::LeftButton);
+        EXPECT_EQ(result->text(), run.expected);
+
+        QTest::mouseClick(child<QPushButton>(page, run.clear), Qt::LeftButton);
+        for (auto [name, text] : run.inputs)
+            EXPECT_TRUE(child<QLineEdit>(page, name)->text().isEmpty()) << name;
+        EXPECT_EQ(result->text(), run.expected);
+        if (run.material) {
+            EXPECT_EQ(list->currentText(), run.material);
+        }
+    }
+}
+
+TEST_F(CalculatorWindows, CalculationWithoutMaterialOrWithLettersShowsZero) {
+    choose("m_质量计算");
+    QWidget *page = child<QWidget>(app_.massWindow(), "tabpage_1");
+    QTest::keyClicks(child<QLineEdit>(page, "chang"), "1000");
+    QTest::keyClicks(child<QLineEdit>(page, "kuan"), "abc");
+    QTest::mouseClick(child<QPushButton>(page, "cb_5"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(page, "sle_4")->text(), "0");
+}
+
+TEST_F(CalculatorWindows, EnterCalculatesOnlyTheVisiblePage) {
+    choose("m_质量计算");
+    QWidget *window = app_.massWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    child<QLineEdit>(window, "chang")->setText("1000");
+    showPage(window, "tabpage_2");
+    auto *diameter = child<QLineEdit>(window, "zhijing");
+    diameter->setText("10");
+    child<QLineEdit>(window, "changdu")->setText("1000");
+    auto *list = child<QComboBox>(window, "midu");
+    list->setCurrentIndex(list->findText("圆钢棒"));
+    diameter->setFocus();
+    QTest::keyClick(diameter, Qt::Key_Return);
+    EXPECT_EQ(child<QLineEdit>(window, "sle_1")->text(), "0.616");
+    EXPECT_TRUE(child<QLineEdit>(window, "sle_4")->text().isEmpty());
+
+    // With the focus on the clear button, Enter presses that button.
+    auto *clear = child<QPushButton>(window, "cb_3");
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Enter);
+    EXPECT_TRUE(diameter->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(window, "sle_1")->text(), "0.616");
+}
+
+TEST_F(CalculatorWindows, PagesKeepContentsAndReopeningStartsEmpty) {
+    choose("m_面积计算");
+    QWidget *window = app_.areaWindow();
+    auto *sphere = child<QWidget>(window, "tabpage_8");
+    showPage(window, "tabpage_8");
+    child<QLineEdit>(sphere, "sq")->setText("typed");
+    QTest::keyClicks(child<QLineEdit>(sphere, "qd"), "10");
+    QTest::mouseClick(child<QPushButton>(sphere, "cb_14"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(sphere, "sq")->text(), "0.0314"); // typed text replaced
+
+    showPage(window, "tabpage_5");
+    showPage(window, "tabpage_8");
+    EXPECT_EQ(child<QLineEdit>(sphere, "qd")->text(), "10");
+    EXPECT_EQ(child<QLineEdit>(sphere, "sq")->text(), "0.0314");
+
+    window->close();
+    EXPECT_EQ(app_.areaWindow(), nullptr);
+    choose("m_面积计算");
+    QWidget *reopened = app_.areaWindow();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(child<QTabWidget>(reopened, "tab_1")->currentIndex(), 0);
+    EXPECT_TRUE(child<QLineEdit>(reopened, "qd")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(reopened, "sq")->text().isEmpty());
+}
+
+} // namespace
+} // namespace vorn::calc
+
+int main(int argc, char **argv) {
+    // Test discovery runs this program too, before any environment is set.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
