@@ -69,6 +69,7 @@ enum class RegStatus {
     NotFound,   // key or value does not exist
     BadName,    // empty key path where a key is needed, unknown hive name
     StoreError, // the database failed (message in RegistryStore::lastError())
+    Cancelled,  // a transaction whose work returned false: nothing was kept
 };
 
 // "HKEY_LOCAL_MACHINE\Software\X" or short "HKLM\Software\X" → hive and the
@@ -111,7 +112,8 @@ public:
                                                             const std::u16string &path) const;
 
     // Runs work inside one transaction: every change is kept when work
-    // returns true and none when it returns false or the store fails.
+    // returns true (Ok) and none when it returns false (Cancelled) or the
+    // store fails (StoreError).
     RegStatus transaction(const std::function<bool()> &work);
 
     const std::string &lastError() const;

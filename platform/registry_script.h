@@ -13,6 +13,7 @@
 
 #include "registry.h"
 
+#include <optional>
 #include <string>
 
 namespace vorn::platform {
@@ -29,5 +30,15 @@ ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileB
 // hives) as a version 5 script, UTF-16LE with its mark. Missing key: false.
 bool exportRegistryScript(const RegistryStore &store, const std::u16string &fullKeyName,
                           std::string &fileBytes);
+
+// A readable report (UTF-8) of a key: its full name, then its values (or only
+// the named one; an empty name is the default value, shown as "(Default)"),
+// one per line as name, type and data, then its sub-keys. False with a message
+// in report when the key or the value does not exist.
+bool describeKey(const RegistryStore &store, const std::u16string &fullKeyName,
+                 const std::optional<std::u16string> &valueName, std::string &report);
+
+// "REG_SZ", "REG_DWORD", ...; "REG_0x<hex>" for other types.
+std::string typeName(std::uint32_t type);
 
 } // namespace vorn::platform

@@ -136,6 +136,16 @@ int createFolder(const std::u16string &path) {
     return mkdir(narrow(path).c_str(), 0755) == 0 ? 0 : errno;
 }
 
+int createFolderPath(const std::u16string &path) {
+    std::string dir = narrow(path);
+    for (std::size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') continue;
+        std::string part = dir.substr(0, i);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    }
+    return isFolder(path) ? 0 : ENOTDIR;
+}
+
 int removeFolder(const std::u16string &path) {
     return rmdir(narrow(path).c_str()) == 0 ? 0 : errno;
 }

@@ -31,6 +31,8 @@ int moveFile(const std::u16string &source, const std::u16string &destination); /
 
 // One folder; EEXIST when something of that name exists.
 int createFolder(const std::u16string &path);
+// A folder with every missing folder on its way; 0 when it already exists.
+int createFolderPath(const std::u16string &path);
 // An empty folder.
 int removeFolder(const std::u16string &path);
 

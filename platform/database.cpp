@@ -1,0 +1,120 @@
+#include "database.h"
+
+#include "sqlite_db.h"
+#include "text_encoding.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn::platform {
+
+namespace {
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+std::u16string trim(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return std::u16string(s);
+}
+
+// A file path as an SQLite URI with the given mode ("ro", "rwc"), so that
+// each attached file keeps its own mode.
+std::string fileUri(const std::string &path, const char *mode) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+            uri += buffer;
+        } else {
+            uri.push_back(static_cast<char>(c));
+        }
+    }
+    return uri + "?mode=" + mode;
+}
+
+std::string folderOf(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::optional<ConnectionText> parseConnectionText(const std::u16string &text) {
+    ConnectionText result;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u';', start);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string_view part = std::u16string_view(text).substr(start, end - start);
+        std::size_t eq = part.find(u'=');
+        if (eq != std::u16string_view::npos)
+            result.fields[foldCase(trim(part.substr(0, eq)))] = trim(part.substr(eq + 1));
+        start = end + 1;
+    }
+    auto source = result.fields.find(u"data source");
+    if (source == result.fields.end() || source->second.empty()) return std::nullopt;
+    result.dataSource = source->second;
+    auto password = result.fields.find(u"jet oledb:database password");
+    if (password != result.fields.end()) result.password = password->second;
+    return result;
+}
+
+int compactDatabase(const std::u16string &sourceConnection,
+                    const std::u16string &destinationConnection) {
+    std::optional<ConnectionText> source = parseConnectionText(sourceConnection);
+    std::optional<ConnectionText> destination = parseConnectionText(destinationConnection);
+    if (!source || !destination) return dbBadConnection;
+    const std::string sourcePath = utf16ToUtf8(source->dataSource);
+    const std::string destinationPath = utf16ToUtf8(destination->dataSource);
+
+    // An empty file would open as a new, empty database: it is not one.
+    struct stat st {};
+    if (stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return dbCannotOpen;
+
+    SqliteDb db;
+    if (db.open(fileUri(sourcePath, "ro"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                utf16ToUtf8(source->password)) != SQLITE_OK ||
+        db.exec("SELECT count(*) FROM sqlite_master") != SQLITE_OK)
+        return dbCannotOpen;
+    std::int64_t userVersion = 0;
+    {
+        Statement version(db, "PRAGMA main.user_version");
+        if (version.step() == SQLITE_ROW) userVersion = version.integer(0);
+    }
+
+    // The compacted copy is written beside the destination and moved into
+    // place only when complete.
+    std::string temp = folderOf(destinationPath) + ".vorn-compact-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return dbCannotWrite;
+    close(fd);
+    bool written = false;
+    {
+        Statement attach(db, "ATTACH DATABASE ?1 AS compacted KEY ?2");
+        attach.bind(1, fileUri(temp, "rw")).bind(2, utf16ToUtf8(destination->password));
+        if (attach.step() == SQLITE_DONE) {
+            Statement exporter(db, "SELECT sqlcipher_export('compacted')");
+            std::string setVersion =
+                "PRAGMA compacted.user_version = " + std::to_string(userVersion);
+            written = exporter.step() == SQLITE_ROW && db.exec(setVersion.c_str()) == SQLITE_OK;
+        }
+    }
+    written = db.exec("DETACH DATABASE compacted") == SQLITE_OK && written;
+    db.close();
+    if (written) written = rename(temp.c_str(), destinationPath.c_str()) == 0;
+    if (!written) {
+        unlink(temp.c_str());
+        return dbCannotWrite;
+    }
+    return dbOk;
+}
+
+} // namespace vorn::platform

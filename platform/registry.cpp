@@ -1,0 +1,318 @@
+#include "registry.h"
+
+#include "sqlite_db.h"
+#include "system.h"
+#include "text_encoding.h"
+
+namespace vorn::platform {
+
+namespace {
+
+// A key path in storage form: the hive number (HKEY_CLASSES_ROOT folded into
+// the local-machine hive) and the names between the backslashes.
+struct KeyPath {
+    int hive = 0;
+    std::vector<std::u16string> names;
+
+    std::string fold(std::size_t count) const {
+        std::u16string joined;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i) joined.push_back(u'\\');
+            joined += foldCase(names[i]);
+        }
+        return utf16ToUtf8(joined);
+    }
+    std::string fold() const { return fold(names.size()); }
+};
+
+KeyPath keyPath(Hive hive, const std::u16string &path) {
+    KeyPath key;
+    key.hive = hive == Hive::CurrentUser ? 1 : 0;
+    if (hive == Hive::ClassesRoot) key.names = {u"Software", u"Classes"};
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string::npos) end = path.size();
+        if (end > start) key.names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return key;
+}
+
+std::string foldName(const std::u16string &name) {
+    return utf16ToUtf8(foldCase(name));
+}
+
+// Values answered from the system folders unless the store holds them.
+struct FolderValue {
+    int hive;
+    const char *keyFold;
+    const char16_t *name;
+    std::u16string (SystemFolders::*folder)() const;
+};
+
+constexpr const char *kCurrentVersion = "software\\microsoft\\windows\\currentversion";
+constexpr const char *kShellFolders =
+    "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
+
+const FolderValue kFolderValues[] = {
+    {0, kCurrentVersion, u"ProgramFilesDir", &SystemFolders::programBaseFolder},
+    {1, kShellFolders, u"Programs", &SystemFolders::programMenuFolder},
+    {1, kShellFolders, u"Desktop", &SystemFolders::desktopFolder},
+};
+
+// The key itself or one of its parents holds a folder value.
+bool isFolderValueKey(const KeyPath &key) {
+    std::string fold = key.fold();
+    for (const FolderValue &v : kFolderValues) {
+        std::string k = v.keyFold;
+        if (v.hive == key.hive &&
+            (fold.empty() || k == fold || k.compare(0, fold.size() + 1, fold + "\\") == 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct RegistryStore::Impl {
+    SqliteDb db;
+    SystemFolders folders;
+    std::string error;
+    int depth = 0;
+    bool failed = false;
+
+    explicit Impl(SystemFolders f) : folders(std::move(f)) {}
+
+    bool run(const char *sql) {
+        if (db.exec(sql) == SQLITE_OK) return true;
+        error = db.error();
+        return false;
+    }
+    bool done(Statement &s) {
+        if (s.step() == SQLITE_DONE) return true;
+        error = db.error();
+        return false;
+    }
+    bool begin() { return depth++ > 0 || run("BEGIN IMMEDIATE"); }
+    bool finish(bool commit) {
+        if (--depth > 0) {
+            failed = failed || !commit;
+            return commit;
+        }
+        bool keep = commit && !failed;
+        failed = false;
+        if (keep) return run("COMMIT");
+        run("ROLLBACK");
+        return false;
+    }
+
+    bool storedKey(const KeyPath &key) {
+        if (key.names.empty()) return true;
+        Statement s(db, "SELECT 1 FROM keys WHERE hive=?1 AND fold=?2");
+        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+        return s.step() == SQLITE_ROW;
+    }
+
+    bool insertKeys(const KeyPath &key) {
+        for (std::size_t n = 1; n <= key.names.size(); ++n) {
+            Statement s(db, "INSERT OR IGNORE INTO keys(hive, fold, parent, name) "
+                            "VALUES(?1, ?2, ?3, ?4)");
+            s.bind(1, std::int64_t{key.hive})
+                .bind(2, key.fold(n))
+                .bind(3, key.fold(n - 1))
+                .bind(4, utf16ToUtf8(key.names[n - 1]));
+            if (!done(s)) return false;
+        }
+        return true;
+    }
+};
+
+RegistryStore::RegistryStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RegistryStore::~RegistryStore() = default;
+
+std::unique_ptr<RegistryStore> RegistryStore::open(const std::u16string &databasePath,
+                                                   const SystemFolders &folders,
+                                                   std::string *error) {
+    auto impl = std::make_unique<Impl>(folders);
+    std::u16string folder = databasePath.substr(0, databasePath.rfind(u'/') + 1);
+    if (!folder.empty()) createFolderPath(folder);
+    const std::string path = utf16ToUtf8(databasePath);
+    bool ok = impl->db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                      SQLITE_OPEN_FULLMUTEX) == SQLITE_OK &&
+              // Write-ahead log with full syncs: committed changes survive a
+              // crash, and readers never block the one writer.
+              impl->run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL,"
+                        " fold TEXT NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL,"
+                        " PRIMARY KEY(hive, fold));"
+                        "CREATE INDEX IF NOT EXISTS keys_parent ON keys(hive, parent);"
+                        "CREATE TABLE IF NOT EXISTS vals(hive INTEGER NOT NULL,"
+                        " key TEXT NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
+                        " type INTEGER NOT NULL, data BLOB NOT NULL,"
+                        " PRIMARY KEY(hive, key, fold));");
+    if (!ok) {
+        if (error) *error = path + ": " + impl->db.error();
+        return nullptr;
+    }
+    return std::unique_ptr<RegistryStore>(new RegistryStore(std::move(impl)));
+}
+
+std::unique_ptr<RegistryStore> RegistryStore::openDefault(const SystemFolders &folders,
+                                                          std::string *error) {
+    return open(folders.registryFile(), folders, error);
+}
+
+bool RegistryStore::keyExists(Hive hive, const std::u16string &path) const {
+    KeyPath key = keyPath(hive, path);
+    return isFolderValueKey(key) || impl_->storedKey(key);
+}
+
+RegStatus RegistryStore::createKey(Hive hive, const std::u16string &path) {
+    KeyPath key = keyPath(hive, path);
+    if (!impl_->begin()) return RegStatus::StoreError;
+    bool ok = impl_->insertKeys(key);
+    return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
+}
+
+RegStatus RegistryStore::deleteKey(Hive hive, const std::u16string &path) {
+    KeyPath key = keyPath(hive, path);
+    if (key.names.empty()) return RegStatus::BadName;
+    if (!impl_->begin()) return RegStatus::StoreError;
+    if (!impl_->storedKey(key)) {
+        impl_->finish(true);
+        return RegStatus::NotFound;
+    }
+    // The key and everything below it: folds equal to the key's or starting
+    // with it and a backslash, which sort before the key's fold and ']'.
+    bool ok = true;
+    for (const char *sql : {"DELETE FROM keys WHERE hive=?1 AND (fold=?2 OR "
+                            "(fold>=?2||'\\' AND fold<?2||']'))",
+                            "DELETE FROM vals WHERE hive=?1 AND (key=?2 OR "
+                            "(key>=?2||'\\' AND key<?2||']'))"}) {
+        Statement s(impl_->db, sql);
+        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+        ok = ok && impl_->done(s);
+    }
+    return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
+}
+
+RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
+                                    const std::u16string &name, RegValue &out) const {
+    KeyPath key = keyPath(hive, path);
+    Statement s(impl_->db, "SELECT type, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
+    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
+    int rc = s.step();
+    if (rc == SQLITE_ROW) {
+        out.type = static_cast<std::uint32_t>(s.integer(0));
+        out.data = s.blob(1);
+        return RegStatus::Ok;
+    }
+    if (rc != SQLITE_DONE) {
+        impl_->error = impl_->db.error();
+        return RegStatus::StoreError;
+    }
+    for (const FolderValue &v : kFolderValues) {
+        if (v.hive == key.hive && key.fold() == v.keyFold && equalsIgnoreCase(name, v.name)) {
+            out = RegValue::string((impl_->folders.*v.folder)());
+            return RegStatus::Ok;
+        }
+    }
+    return RegStatus::NotFound;
+}
+
+RegStatus RegistryStore::setValue(Hive hive, const std::u16string &path, const std::u16string &name,
+                                  const RegValue &value) {
+    KeyPath key = keyPath(hive, path);
+    if (!impl_->begin()) return RegStatus::StoreError;
+    bool exists = impl_->storedKey(key);
+    if (!exists && !isFolderValueKey(key)) {
+        impl_->finish(true);
+        return RegStatus::NotFound;
+    }
+    bool ok = exists || impl_->insertKeys(key);
+    if (ok) {
+        Statement s(impl_->db, "INSERT OR REPLACE INTO vals(hive, key, fold, name, type, data) "
+                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        s.bind(1, std::int64_t{key.hive})
+            .bind(2, key.fold())
+            .bind(3, foldName(name))
+            .bind(4, utf16ToUtf8(name))
+            .bind(5, std::int64_t{value.type})
+            .bind(6, value.data);
+        ok = impl_->done(s);
+    }
+    return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
+}
+
+RegStatus RegistryStore::deleteValue(Hive hive, const std::u16string &path,
+                                     const std::u16string &name) {
+    KeyPath key = keyPath(hive, path);
+    Statement s(impl_->db, "DELETE FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
+    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
+    if (!impl_->done(s)) return RegStatus::StoreError;
+    return sqlite3_changes(impl_->db.handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
+}
+
+std::vector<std::u16string> RegistryStore::subKeys(Hive hive, const std::u16string &path) const {
+    KeyPath key = keyPath(hive, path);
+    Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND parent=?2 ORDER BY fold");
+    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+    std::vector<std::u16string> names;
+    while (s.step() == SQLITE_ROW)
+        names.push_back(utf8ToUtf16(s.text(0)));
+    return names;
+}
+
+std::vector<std::pair<std::u16string, RegValue>>
+RegistryStore::values(Hive hive, const std::u16string &path) const {
+    KeyPath key = keyPath(hive, path);
+    Statement s(impl_->db,
+                "SELECT name, type, data FROM vals WHERE hive=?1 AND key=?2 ORDER BY fold");
+    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+    std::vector<std::pair<std::u16string, RegValue>> out;
+    while (s.step() == SQLITE_ROW)
+        out.emplace_back(utf8ToUtf16(s.text(0)),
+                         RegValue{static_cast<std::uint32_t>(s.integer(1)), s.blob(2)});
+    return out;
+}
+
+RegStatus RegistryStore::transaction(const std::function<bool()> &work) {
+    if (!impl_->begin()) return RegStatus::StoreError;
+    bool keep = work();
+    bool committed = impl_->finish(keep);
+    if (!keep) return RegStatus::Cancelled;
+    return committed ? RegStatus::Ok : RegStatus::StoreError;
+}
+
+const std::string &RegistryStore::lastError() const {
+    return impl_->error;
+}
+
+std::optional<RegistryKey> RegistryKey::open(RegistryStore &store, Hive hive,
+                                             const std::u16string &path) {
+    if (!store.keyExists(hive, path)) return std::nullopt;
+    return RegistryKey(store, hive, path);
+}
+
+std::optional<RegistryKey> RegistryKey::create(RegistryStore &store, Hive hive,
+                                               const std::u16string &path) {
+    if (store.createKey(hive, path) != RegStatus::Ok) return std::nullopt;
+    return RegistryKey(store, hive, path);
+}
+
+std::optional<RegValue> RegistryKey::queryValue(const std::u16string &name) const {
+    RegValue v;
+    if (store_->queryValue(hive_, path_, name, v) != RegStatus::Ok) return std::nullopt;
+    return v;
+}
+
+RegStatus RegistryKey::setValue(const std::u16string &name, const RegValue &value) {
+    return store_->setValue(hive_, path_, name, value);
+}
+
+RegStatus RegistryKey::deleteValue(const std::u16string &name) {
+    return store_->deleteValue(hive_, path_, name);
+}
+
+} // namespace vorn::platform

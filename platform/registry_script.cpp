@@ -1,0 +1,480 @@
+#include "registry_script.h"
+
+#include "file_text.h"
+#include "text_encoding.h"
+
+#include <cstdio>
+#include <variant>
+
+namespace vorn::platform {
+
+namespace {
+
+constexpr std::u16string_view kHeader4 = u"REGEDIT4";
+constexpr std::u16string_view kHeader5 = u"Windows Registry Editor Version 5.00";
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+std::u16string_view trim(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// ---- parsed operations -------------------------------------------------------
+
+struct CreateKey {
+    Hive hive;
+    std::u16string path;
+};
+struct DeleteKey {
+    Hive hive;
+    std::u16string path;
+};
+struct SetValue {
+    Hive hive;
+    std::u16string path, name;
+    RegValue value;
+};
+struct DeleteValue {
+    Hive hive;
+    std::u16string path, name;
+};
+using Operation = std::variant<CreateKey, DeleteKey, SetValue, DeleteValue>;
+
+struct ParseError {
+    int line;
+    std::string what;
+};
+
+// A quoted text starting at s[pos] == '"', with \\ and \" escapes; pos is
+// left after the closing quote. nullopt when the quote is not closed.
+std::optional<std::u16string> quoted(std::u16string_view s, std::size_t &pos) {
+    std::u16string out;
+    for (++pos; pos < s.size(); ++pos) {
+        char16_t c = s[pos];
+        if (c == u'"') {
+            ++pos;
+            return out;
+        }
+        if (c == u'\\' && pos + 1 < s.size() && (s[pos + 1] == u'\\' || s[pos + 1] == u'"'))
+            c = s[++pos];
+        out.push_back(c);
+    }
+    return std::nullopt;
+}
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// "aa,bb, cc" → bytes; each item one or two hex digits.
+std::optional<std::vector<std::uint8_t>> hexBytes(std::u16string_view list) {
+    std::vector<std::uint8_t> out;
+    list = trim(list);
+    if (list.empty()) return out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = list.find(u',', start);
+        std::u16string_view item = trim(
+            list.substr(start, comma == std::u16string_view::npos ? list.npos : comma - start));
+        if (item.empty() && comma == std::u16string_view::npos && !out.empty()) break; // "aa,"
+        if (item.empty() || item.size() > 2) return std::nullopt;
+        int value = 0;
+        for (char16_t c : item) {
+            int d = hexDigit(c);
+            if (d < 0) return std::nullopt;
+            value = value * 16 + d;
+        }
+        out.push_back(static_cast<std::uint8_t>(value));
+        if (comma == std::u16string_view::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool startsWith(std::u16string_view s, std::u16string_view prefix) {
+    return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+// Narrow texts of an old-format hex(2)/hex(7) value become UTF-16.
+std::vector<std::uint8_t> widenOldText(const std::vector<std::uint8_t> &bytes) {
+    std::u16string text =
+        fromAnsiCodePage(std::string(bytes.begin(), bytes.end()), languageInForce());
+    std::vector<std::uint8_t> out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+// The data after '=': nullopt value means a deletion ("-").
+std::variant<std::monostate, RegValue, std::string> parseData(std::u16string_view data,
+                                                              bool oldFormat) {
+    data = trim(data);
+    if (data == u"-") return std::monostate{};
+    if (!data.empty() && data.front() == u'"') {
+        std::size_t pos = 0;
+        std::optional<std::u16string> text = quoted(data, pos);
+        if (!text) return std::string("the text has no closing quote");
+        if (!trim(data.substr(pos)).empty()) return std::string("text after the closing quote");
+        return RegValue::string(*text);
+    }
+    if (startsWith(data, u"dword:")) {
+        std::u16string_view digits = trim(data.substr(6));
+        if (digits.empty() || digits.size() > 8)
+            return std::string("dword needs 1 to 8 hex digits");
+        std::uint32_t value = 0;
+        for (char16_t c : digits) {
+            int d = hexDigit(c);
+            if (d < 0) return std::string("dword needs 1 to 8 hex digits");
+            value = value * 16 + static_cast<std::uint32_t>(d);
+        }
+        return RegValue::dword(value);
+    }
+    if (startsWith(data, u"hex")) {
+        std::uint32_t type = static_cast<std::uint32_t>(RegType::Binary);
+        std::size_t pos = 3;
+        if (pos < data.size() && data[pos] == u'(') {
+            std::size_t close = data.find(u')', pos);
+            if (close == std::u16string_view::npos || close == pos + 1 || close - pos > 9)
+                return std::string("bad hex(N) type");
+            type = 0;
+            for (std::size_t i = pos + 1; i < close; ++i) {
+                int d = hexDigit(data[i]);
+                if (d < 0) return std::string("bad hex(N) type");
+                type = type * 16 + static_cast<std::uint32_t>(d);
+            }
+            pos = close + 1;
+        }
+        if (pos >= data.size() || data[pos] != u':') return std::string("':' missing after hex");
+        std::optional<std::vector<std::uint8_t>> bytes = hexBytes(data.substr(pos + 1));
+        if (!bytes) return std::string("bad hex byte list");
+        if (oldFormat && (type == 2 || type == 7)) *bytes = widenOldText(*bytes);
+        return RegValue::binary(std::move(*bytes), type);
+    }
+    return std::string("unknown value data");
+}
+
+// A value line split into its name and the text after '='; nullopt when the
+// line is not one ('@' or a quoted name, then '=').
+struct ValueLine {
+    std::u16string name;
+    std::u16string_view data;
+};
+
+std::variant<ValueLine, std::string> splitValueLine(std::u16string_view t) {
+    ValueLine line;
+    std::size_t pos = 1;
+    if (t.front() == u'"') {
+        pos = 0;
+        std::optional<std::u16string> q = quoted(t, pos);
+        if (!q) return std::string("the value name has no closing quote");
+        line.name = *q;
+    }
+    while (pos < t.size() && isBlank(t[pos]))
+        ++pos;
+    if (pos >= t.size() || t[pos] != u'=') return std::string("'=' missing");
+    line.data = t.substr(pos + 1);
+    return line;
+}
+
+// Logical lines: hex lists continue over lines that end with '\'.
+struct LogicalLine {
+    int number;
+    std::u16string text;
+};
+
+bool continues(const std::u16string &t) {
+    if (t.empty() || t.back() != u'\\' || (t.front() != u'"' && t.front() != u'@')) return false;
+    auto line = splitValueLine(t);
+    auto *value = std::get_if<ValueLine>(&line);
+    return value && startsWith(trim(value->data), u"hex");
+}
+
+std::vector<LogicalLine> logicalLines(const std::vector<std::u16string> &lines) {
+    std::vector<LogicalLine> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        LogicalLine line{static_cast<int>(i + 1), std::u16string(trim(lines[i]))};
+        while (continues(line.text) && i + 1 < lines.size()) {
+            line.text.pop_back();
+            line.text += trim(lines[++i]);
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &fileBytes) {
+    std::vector<LogicalLine> lines = logicalLines(splitLines(decodeTextFile(fileBytes)));
+    std::vector<Operation> ops;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].text.empty())
+        ++i;
+    if (i == lines.size() || (lines[i].text != kHeader4 && lines[i].text != kHeader5))
+        return ParseError{i < lines.size() ? lines[i].number : 1,
+                          "the script does not start with \"REGEDIT4\" or \"Windows Registry "
+                          "Editor Version 5.00\""};
+    const bool oldFormat = lines[i].text == kHeader4;
+    std::optional<std::pair<Hive, std::u16string>> current;
+    for (++i; i < lines.size(); ++i) {
+        const std::u16string &t = lines[i].text;
+        const int n = lines[i].number;
+        if (t.empty() || t.front() == u';') continue;
+        if (t.front() == u'[') {
+            if (t.back() != u']') return ParseError{n, "a key line must end with ']'"};
+            std::u16string_view name = std::u16string_view(t).substr(1, t.size() - 2);
+            bool remove = !name.empty() && name.front() == u'-';
+            if (remove) name.remove_prefix(1);
+            auto key = parseKeyName(trim(name));
+            if (!key) return ParseError{n, "unknown root key"};
+            if (remove) {
+                if (trim(key->second).empty()) return ParseError{n, "a root key cannot be deleted"};
+                ops.push_back(DeleteKey{key->first, key->second});
+                current.reset();
+            } else {
+                ops.push_back(CreateKey{key->first, key->second});
+                current = key;
+            }
+            continue;
+        }
+        if (t.front() != u'"' && t.front() != u'@')
+            return ParseError{n, "not a key, a value or a comment"};
+        if (!current) return ParseError{n, "a value before any key"};
+        auto split = splitValueLine(t);
+        if (auto *error = std::get_if<std::string>(&split)) return ParseError{n, *error};
+        const ValueLine &line = std::get<ValueLine>(split);
+        auto data = parseData(line.data, oldFormat);
+        if (auto *error = std::get_if<std::string>(&data)) return ParseError{n, *error};
+        if (auto *value = std::get_if<RegValue>(&data))
+            ops.push_back(SetValue{current->first, current->second, line.name, *value});
+        else
+            ops.push_back(DeleteValue{current->first, current->second, line.name});
+    }
+    return ops;
+}
+
+bool apply(RegistryStore &store, const Operation &op) {
+    struct Visitor {
+        RegistryStore &store;
+        bool operator()(const CreateKey &o) {
+            return store.createKey(o.hive, o.path) == RegStatus::Ok;
+        }
+        bool operator()(const DeleteKey &o) {
+            RegStatus s = store.deleteKey(o.hive, o.path);
+            return s == RegStatus::Ok || s == RegStatus::NotFound;
+        }
+        bool operator()(const SetValue &o) {
+            return store.setValue(o.hive, o.path, o.name, o.value) == RegStatus::Ok;
+        }
+        bool operator()(const DeleteValue &o) {
+            RegStatus s = store.deleteValue(o.hive, o.path, o.name);
+            return s == RegStatus::Ok || s == RegStatus::NotFound;
+        }
+    };
+    return std::visit(Visitor{store}, op);
+}
+
+// ---- export --------------------------------------------------------------------
+
+std::u16string escapeText(std::u16string_view text) {
+    std::u16string out = u"\"";
+    for (char16_t c : text) {
+        if (c == u'\\' || c == u'"') out.push_back(u'\\');
+        out.push_back(c);
+    }
+    return out + u"\"";
+}
+
+std::u16string hexList(const std::vector<std::uint8_t> &bytes, std::size_t firstColumn) {
+    static const char16_t *digits = u"0123456789abcdef";
+    std::u16string out;
+    std::size_t column = firstColumn;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 15]);
+        column += 2;
+        if (i + 1 < bytes.size()) {
+            out.push_back(u',');
+            ++column;
+            if (column > 76) {
+                out += u"\\\r\n  ";
+                column = 2;
+            }
+        }
+    }
+    return out;
+}
+
+std::u16string valueLine(const std::u16string &name, const RegValue &value) {
+    std::u16string line = name.empty() ? u"@=" : escapeText(name) + u"=";
+    std::optional<std::u16string> text = value.text();
+    bool plainText = value.kind() == RegType::String && text && value.data.size() % 2 == 0 &&
+                     value.data.size() == (text->size() + 1) * 2 &&
+                     text->find_first_of(u"\r\n") == std::u16string::npos;
+    if (plainText) return line + escapeText(*text);
+    if (std::optional<std::uint32_t> d = value.asDword()) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", *d);
+        return line + utf8ToUtf16(buffer);
+    }
+    if (value.kind() == RegType::Binary)
+        line += u"hex:";
+    else
+        line += utf8ToUtf16("hex(" + [&] {
+            char b[16];
+            std::snprintf(b, sizeof b, "%x", value.type);
+            return std::string(b);
+        }() + "):");
+    return line + hexList(value.data, line.size());
+}
+
+void exportKey(const RegistryStore &store, Hive hive, const std::u16string &path,
+               std::u16string &out) {
+    out += u"[" + hiveName(hive) + (path.empty() ? u"" : u"\\" + path) + u"]\r\n";
+    for (const auto &[name, value] : store.values(hive, path))
+        out += valueLine(name, value) + u"\r\n";
+    out += u"\r\n";
+    for (const std::u16string &child : store.subKeys(hive, path))
+        exportKey(store, hive, path.empty() ? child : path + u"\\" + child, out);
+}
+
+std::u16string trimSlashes(std::u16string path) {
+    while (!path.empty() && path.back() == u'\\')
+        path.pop_back();
+    while (!path.empty() && path.front() == u'\\')
+        path.erase(0, 1);
+    return path;
+}
+
+// The data of a value as one line of text.
+std::string dataText(const RegValue &value) {
+    if (std::optional<std::u16string> text = value.text()) return utf16ToUtf8(*text);
+    if (std::optional<std::vector<std::u16string>> texts = value.texts()) {
+        std::string out;
+        for (std::size_t i = 0; i < texts->size(); ++i)
+            out += (i ? "\\0" : "") + utf16ToUtf8((*texts)[i]);
+        return out;
+    }
+    char buffer[32];
+    if (std::optional<std::uint32_t> d = value.asDword()) {
+        std::snprintf(buffer, sizeof buffer, "0x%x (%u)", *d, *d);
+        return buffer;
+    }
+    if (std::optional<std::uint64_t> q = value.asQword()) {
+        std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(*q));
+        return buffer;
+    }
+    std::string out;
+    for (std::uint8_t b : value.data) {
+        std::snprintf(buffer, sizeof buffer, "%02X", b);
+        out += buffer;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string typeName(std::uint32_t type) {
+    switch (static_cast<RegType>(type)) {
+    case RegType::None:
+        return "REG_NONE";
+    case RegType::String:
+        return "REG_SZ";
+    case RegType::ExpandString:
+        return "REG_EXPAND_SZ";
+    case RegType::Binary:
+        return "REG_BINARY";
+    case RegType::DWord:
+        return "REG_DWORD";
+    case RegType::MultiString:
+        return "REG_MULTI_SZ";
+    case RegType::QWord:
+        return "REG_QWORD";
+    }
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "REG_0x%x", type);
+    return buffer;
+}
+
+bool describeKey(const RegistryStore &store, const std::u16string &fullKeyName,
+                 const std::optional<std::u16string> &valueName, std::string &report) {
+    auto key = parseKeyName(trim(fullKeyName));
+    if (!key) {
+        report = "unknown root key in " + utf16ToUtf8(fullKeyName);
+        return false;
+    }
+    std::u16string path = trimSlashes(key->second);
+    std::string title = utf16ToUtf8(hiveName(key->first) + (path.empty() ? u"" : u"\\" + path));
+    if (!store.keyExists(key->first, path)) {
+        report = "no key " + title;
+        return false;
+    }
+    auto line = [](const std::u16string &name, const RegValue &value) {
+        return "    " + (name.empty() ? std::string("(Default)") : utf16ToUtf8(name)) + "    " +
+               typeName(value.type) + "    " + dataText(value) + "\n";
+    };
+    report = title + "\n";
+    if (valueName) {
+        RegValue value;
+        if (store.queryValue(key->first, path, *valueName, value) != RegStatus::Ok) {
+            report = "no value " +
+                     (valueName->empty() ? std::string("(Default)") : utf16ToUtf8(*valueName)) +
+                     " in " + title;
+            return false;
+        }
+        report += line(*valueName, value);
+        return true;
+    }
+    for (const auto &[name, value] : store.values(key->first, path))
+        report += line(name, value);
+    for (const std::u16string &child : store.subKeys(key->first, path))
+        report += title + "\\" + utf16ToUtf8(child) + "\n";
+    return true;
+}
+
+ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileBytes) {
+    auto parsed = parseScript(fileBytes);
+    if (auto *error = std::get_if<ParseError>(&parsed))
+        return {false, error->line, "line " + std::to_string(error->line) + ": " + error->what};
+    const auto &ops = std::get<std::vector<Operation>>(parsed);
+    RegStatus status = store.transaction([&] {
+        for (const Operation &op : ops)
+            if (!apply(store, op)) return false;
+        return true;
+    });
+    if (status != RegStatus::Ok)
+        return {false, 0, "the registry store failed: " + store.lastError()};
+    return {};
+}
+
+bool exportRegistryScript(const RegistryStore &store, const std::u16string &fullKeyName,
+                          std::string &fileBytes) {
+    std::u16string text = std::u16string(kHeader5) + u"\r\n\r\n";
+    if (trim(fullKeyName).empty()) {
+        exportKey(store, Hive::LocalMachine, u"", text);
+        exportKey(store, Hive::CurrentUser, u"", text);
+    } else {
+        auto key = parseKeyName(trim(fullKeyName));
+        if (!key) return false;
+        std::u16string path = trimSlashes(key->second);
+        if (!store.keyExists(key->first, path)) return false;
+        exportKey(store, key->first, path, text);
+    }
+    fileBytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        fileBytes.push_back(static_cast<char>(c & 0xFF));
+        fileBytes.push_back(static_cast<char>(c >> 8));
+    }
+    return true;
+}
+
+} // namespace vorn::platform

@@ -1,0 +1,98 @@
+// regedit: imports, exports and shows the registry store of this user (or of
+// the machine, when run as root).
+//
+//   regedit -s FILE            import a registry script silently
+//   regedit FILE               the same
+//   regedit -e FILE [KEY]      export KEY (default: everything) to FILE
+//   regedit query KEY [NAME]   show a key, or one value of it ("" or @: default)
+#include "platform/registry_script.h"
+#include "platform/system_folders.h"
+#include "platform/text_encoding.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace vorn::platform;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: regedit [-s] FILE\n"
+                         "       regedit -e FILE [KEY]\n"
+                         "       regedit query KEY [NAME]\n");
+    return 2;
+}
+
+bool isOption(const std::string &arg, char letter) {
+    return arg.size() == 2 && (arg[0] == '-' || arg[0] == '/') &&
+           (arg[1] == letter || arg[1] == letter - 'a' + 'A');
+}
+
+int import(RegistryStore &store, const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "regedit: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScriptResult result = importRegistryScript(store, bytes);
+    if (!result.ok) {
+        std::fprintf(stderr, "regedit: %s: %s; nothing was imported\n", file.c_str(),
+                     result.message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int exportTo(const RegistryStore &store, const std::string &file, const std::string &key) {
+    std::string bytes;
+    if (!exportRegistryScript(store, utf8ToUtf16(key), bytes)) {
+        std::fprintf(stderr, "regedit: no key %s\n", key.c_str());
+        return 1;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "regedit: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int query(const RegistryStore &store, const std::string &key, const std::string *name) {
+    std::optional<std::u16string> valueName;
+    if (name) valueName = *name == "@" ? u"" : utf8ToUtf16(*name);
+    std::string report;
+    if (!describeKey(store, utf8ToUtf16(key), valueName, report)) {
+        std::fprintf(stderr, "regedit: %s\n", report.c_str());
+        return 1;
+    }
+    std::fputs(report.c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+
+    std::string error;
+    std::unique_ptr<RegistryStore> store =
+        RegistryStore::openDefault(SystemFolders::fromProcess(), &error);
+    if (!store) {
+        std::fprintf(stderr, "regedit: cannot open the registry store: %s\n", error.c_str());
+        return 1;
+    }
+    if (args[0] == "query" && (args.size() == 2 || args.size() == 3))
+        return query(*store, args[1], args.size() == 3 ? &args[2] : nullptr);
+    if (isOption(args[0], 'e') && (args.size() == 2 || args.size() == 3))
+        return exportTo(*store, args[1], args.size() == 3 ? args[2] : std::string());
+    if (isOption(args[0], 's') && args.size() == 2) return import(*store, args[1]);
+    if (args.size() == 1 && args[0][0] != '-') return import(*store, args[0]);
+    return usage();
+}
