@@ -1,0 +1,180 @@
+// Decoding of one data block: the arithmetic decoder over the adaptive
+// models, raw extra bits, and the LZ77 copy into the window.
+#include "quantum_context.h"
+#include "quantum_tables.h"
+
+namespace {
+
+// Bits of the block, most significant first. Reading past the last byte
+// yields 0 bits and records that the input was exhausted.
+class BitInput {
+public:
+    BitInput(const uint8_t *input, uint32_t count) : next_(input), end_(input + count) {}
+
+    uint32_t bit() {
+        if (bits_ == 0) {
+            if (next_ == end_) {
+                exhausted_ = true;
+                return 0;
+            }
+            current_ = *next_++;
+            bits_ = 8;
+        }
+        --bits_;
+        return (current_ >> bits_) & 1u;
+    }
+
+    uint32_t raw(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 1) | bit();
+        return value;
+    }
+
+    bool exhausted() const { return exhausted_; }
+
+private:
+    const uint8_t *next_;
+    const uint8_t *end_;
+    uint32_t current_ = 0;
+    int bits_ = 0;
+    bool exhausted_ = false;
+};
+
+// The arithmetic decoder with 16-bit low, high and code registers.
+class ArithmeticDecoder {
+public:
+    explicit ArithmeticDecoder(BitInput &in) : in_(in) { code_ = uint16_t(in_.raw(16)); }
+
+    int decode(QuantumModel &model) {
+        const QuantumModelEntry *entry = model.entries;
+        const uint32_t total = entry[0].cumulative;
+        const uint32_t range = uint32_t(high_) - low_ + 1;
+        // The quotient is read as a signed 16-bit number; a negative target
+        // compares above every cumulative value and selects entry 0.
+        const uint32_t quotient = ((uint32_t(code_) - low_ + 1) * total - 1) / range;
+        const uint32_t target = uint32_t(int32_t(int16_t(uint16_t(quotient))));
+        int i = 0;
+        while (entry[i + 1].cumulative > target)
+            ++i;
+        const int symbol = entry[i].symbol;
+        const uint16_t low = low_;
+        high_ = uint16_t(low + (entry[i].cumulative * range) / total - 1);
+        low_ = uint16_t(low + (entry[i + 1].cumulative * range) / total);
+        renormalise();
+        quantumModelAdapt(model, i);
+        return symbol;
+    }
+
+private:
+    void renormalise() {
+        for (;;) {
+            if ((low_ ^ high_) & 0x8000) {
+                // Underflow: the interval straddles the middle closely.
+                if (!((low_ & 0x4000) && !(high_ & 0x4000))) return;
+                code_ ^= 0x4000;
+                low_ &= 0x3FFF;
+                high_ |= 0x4000;
+            }
+            low_ = uint16_t(low_ << 1);
+            high_ = uint16_t((high_ << 1) | 1);
+            code_ = uint16_t((code_ << 1) | in_.bit());
+        }
+    }
+
+    BitInput &in_;
+    uint16_t low_ = 0;
+    uint16_t high_ = 0xFFFF;
+    uint16_t code_ = 0;
+};
+
+// Where decoded bytes go besides the output: the in-memory window.
+struct MemoryWindow {
+    uint8_t *window;
+    uint32_t mask;
+
+    bool put(uint32_t position, uint8_t byte) {
+        window[position & mask] = byte;
+        return true;
+    }
+    bool copy(uint32_t position, uint32_t source, uint32_t length, uint8_t *output) {
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint8_t byte = window[(source + i) & mask];
+            window[(position + i) & mask] = byte;
+            output[i] = byte;
+        }
+        return true;
+    }
+};
+
+// ... or the paged window of spill mode.
+struct SpillWindow {
+    QuantumSpill *spill;
+    uint32_t mask;
+
+    bool put(uint32_t, uint8_t byte) { return quantumSpillPut(*spill, byte); }
+    bool copy(uint32_t, uint32_t source, uint32_t length, uint8_t *output) {
+        return quantumSpillCopy(*spill, source & mask, length, mask, output);
+    }
+};
+
+template <class Window>
+bool decodeItems(QuantumContext &context, Window window, BitInput &in, uint8_t *output,
+                 uint32_t outputCount) {
+    QuantumModels &models = context.models;
+    ArithmeticDecoder decoder(in);
+    uint32_t counter = context.outputCounter;
+    uint32_t produced = 0;
+    bool failed = false;
+    while (produced < outputCount && !in.exhausted()) {
+        const int selector = decoder.decode(models.selector);
+        if (selector < 4) {
+            const auto byte = uint8_t(decoder.decode(models.literal[selector]) + 64 * selector);
+            output[produced++] = byte;
+            if (!window.put(counter++, byte)) {
+                failed = true; // spill failure
+                break;
+            }
+            continue;
+        }
+        uint32_t length;
+        QuantumModel *positions;
+        if (selector == 4) {
+            length = kQuantumLength4;
+            positions = &models.position4;
+        } else if (selector == 5) {
+            length = kQuantumLength5;
+            positions = &models.position5;
+        } else {
+            const QuantumSlot &slot = kQuantumLengthSlot[decoder.decode(models.length)];
+            length = slot.base + in.raw(slot.extraBits) + kQuantumLength6Min;
+            positions = &models.position6;
+        }
+        const QuantumSlot &slot = kQuantumPositionSlot[decoder.decode(*positions)];
+        const uint32_t distance = slot.base + in.raw(slot.extraBits) + 1;
+        if (outputCount - produced < length) {
+            failed = true; // the match runs past the block's output
+            break;
+        }
+        if (!window.copy(counter, counter - distance, length, output + produced)) {
+            failed = true; // spill failure
+            break;
+        }
+        produced += length;
+        counter += length;
+    }
+    context.outputCounter = counter;
+    return !failed && !in.exhausted();
+}
+
+} // namespace
+
+bool quantumDecodeBlock(QuantumContext &context, const uint8_t *input, uint32_t inputCount,
+                        uint8_t *output, uint32_t outputCount) {
+    BitInput in(input, inputCount);
+    if (context.window)
+        return decodeItems(context, MemoryWindow{context.window, context.windowMask}, in, output,
+                           outputCount);
+    return decodeItems(context, SpillWindow{&context.spill, context.windowMask}, in, output,
+                       outputCount);
+}

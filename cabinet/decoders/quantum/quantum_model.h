@@ -1,0 +1,45 @@
+// The adaptive frequency models of the Quantum coder. A model of n symbols
+// keeps n + 1 entries ordered by strictly decreasing cumulative frequency:
+// entry 0 holds the total, entry n holds 0, and symbol entry i covers the
+// frequencies from cumulative(i + 1) up to cumulative(i). Decoder and encoder
+// adapt their models through the same functions, so they stay in step.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kQuantumMaxModelSymbols = 64;
+// Each coded symbol adds this to its own frequency.
+constexpr uint32_t kQuantumModelStep = 8;
+// A model whose total passes this limit is rescaled.
+constexpr uint32_t kQuantumModelLimit = 3800;
+// Halvings between two rebuilds (the first rebuild comes after three).
+constexpr int32_t kQuantumRebuildInterval = 50;
+constexpr int32_t kQuantumFirstRebuild = 4;
+
+struct QuantumModelEntry {
+    uint16_t cumulative; // at most kQuantumModelLimit + kQuantumModelStep
+    uint16_t symbol;
+};
+
+struct QuantumModel {
+    int32_t symbols;
+    int32_t rescaleCountdown;
+    QuantumModelEntry entries[kQuantumMaxModelSymbols + 1];
+};
+
+// Every symbol with frequency 1, in symbol order.
+void quantumModelInit(QuantumModel &model, int symbols);
+
+// Records that the symbol at entry `index` was coded: raises its frequency
+// and rescales the model when the total passes the limit.
+inline void quantumModelAdapt(QuantumModel &model, int index);
+
+// Halves the frequencies, or every kQuantumRebuildInterval-th time turns them
+// into single frequencies, sorts the entries by frequency and rebuilds.
+void quantumModelRescale(QuantumModel &model);
+
+inline void quantumModelAdapt(QuantumModel &model, int index) {
+    for (int i = 0; i <= index; ++i)
+        model.entries[i].cumulative += kQuantumModelStep;
+    if (model.entries[0].cumulative > kQuantumModelLimit) quantumModelRescale(model);
+}
