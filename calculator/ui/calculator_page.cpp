@@ -31,6 +31,7 @@ QWidget *makeControl(const ControlSpec &c, const PageSpec &page, QWidget *parent
     case ControlKind::Label: {
         auto *label = new QLabel(toQString(c.text), parent);
         label->setFocusPolicy(Qt::NoFocus);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop); // texts sit at the top of their box
         widget = label;
         break;
     }

@@ -98,7 +98,7 @@ TEST(MassHandlers, MissingOrUnreadableInputGivesZero) {
          tubeMass,
          {{"waijing", "50"}, {"bihou", "5"}, {"changdu04", ""}, {"midu04", "钢管"}},
          "0"},
-        {"tube with empty wall is a round bar",
+        {"tube with empty wall has no mass",
          tubeMass,
          {{"waijing", "50"}, {"bihou", ""}, {"changdu04", "1000"}, {"midu04", "钢管"}},
          "0"},

@@ -141,6 +141,31 @@ TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
     EXPECT_EQ(app_.massWindow()->findChild<QComboBox *>("midu04")->itemText(0), "钢管");
 }
 
+TEST_F(CalculatorWindows, TabKeyFollowsEachPagesTabOrder) {
+    struct Case {
+        const char *window, *page;
+        QStringList order;
+    } cases[] = {
+        {"m_质量计算", "tabpage_1", {"chang", "kuan", "gao", "midu01", "sle_4", "cb_5", "cb_2"}},
+        {"m_质量计算", "tabpage_3", {"zhijing03", "changdu03", "midu03", "sle_5", "cb_8", "cb_6"}},
+        {"m_面积计算", "tabpage_6", {"cb_11", "a", "b", "cb_12", "c", "sjieguo"}},
+    };
+    for (const Case &c : cases) {
+        choose(c.window);
+        QWidget *window = QString(c.window) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        QWidget *page = child<QWidget>(window, c.page);
+        QStringList seen;
+        QWidget *w = child<QWidget>(page, c.order.front());
+        while (w && seen.size() < c.order.size()) {
+            seen << w->objectName();
+            do {
+                w = w->nextInFocusChain();
+            } while (w->parentWidget() != page || !(w->focusPolicy() & Qt::TabFocus));
+        }
+        EXPECT_EQ(seen, c.order) << c.page;
+    }
+}
+
 struct PageRun {
     const char *window; // menu item that opens it
     const char *page;
