@@ -80,7 +80,10 @@ int compactDatabase(const std::u16string &sourceConnection,
         return dbCannotOpen;
 
     SqliteDb db;
-    if (db.open(fileUri(sourcePath, "ro"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    // The source is read-only through its URI; the connection's flags must
+    // still allow the compacted file attached below to be written.
+    if (db.open(fileUri(sourcePath, "ro"),
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
                 utf16ToUtf8(source->password)) != SQLITE_OK ||
         db.exec("SELECT count(*) FROM sqlite_master") != SQLITE_OK)
         return dbCannotOpen;

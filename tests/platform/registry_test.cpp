@@ -1,0 +1,224 @@
+#include "platform/registry.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using namespace vorn::platform;
+using vorn::platform::test::TempFolder;
+
+namespace {
+
+SystemFolders sandboxFolders(const TempFolder &dir) {
+    std::map<std::string, std::string> env{{"HOME", dir.path("home")},
+                                           {"XDG_DESKTOP_DIR", dir.path("desk")}};
+    return SystemFolders(
+        [env](const std::string &n) -> std::optional<std::string> {
+            auto it = env.find(n);
+            if (it == env.end()) return std::nullopt;
+            return it->second;
+        },
+        false);
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        store = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir), &error);
+        ASSERT_TRUE(store) << error;
+    }
+    std::unique_ptr<RegistryStore> reopen() {
+        store.reset();
+        return RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    }
+    TempFolder dir;
+    std::unique_ptr<RegistryStore> store;
+};
+
+} // namespace
+
+TEST_F(RegistryTest, KeysAreCaseInsensitiveAndCasePreserving) {
+    EXPECT_FALSE(RegistryKey::open(*store, Hive::LocalMachine, u"SOFTWARE\\Vorn"));
+    ASSERT_EQ(store->createKey(Hive::LocalMachine, u"\\Software\\Vorn\\\\Product\\"),
+              RegStatus::Ok);
+    EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"SOFTWARE\\VORN\\product"));
+    EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"software")); // parents made too
+    EXPECT_FALSE(store->keyExists(Hive::CurrentUser, u"Software\\Vorn"));
+    EXPECT_EQ(store->subKeys(Hive::LocalMachine, u"SOFTWARE\\VORN"),
+              std::vector<std::u16string>{u"Product"});
+
+    auto key = RegistryKey::open(*store, Hive::LocalMachine, u"software\\vorn\\PRODUCT\\");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->setValue(u"Path", RegValue::string(u"/opt/Vorn/")), RegStatus::Ok);
+    EXPECT_EQ(key->setValue(u"PATH", RegValue::string(u"/opt/Other/")), RegStatus::Ok);
+    auto values = store->values(Hive::LocalMachine, u"Software\\Vorn\\Product");
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].second.text(), u"/opt/Other/");
+}
+
+TEST_F(RegistryTest, EveryValueTypeRoundTripsThroughTheStore) {
+    const std::vector<std::pair<std::u16string, RegValue>> cases = {
+        {u"", RegValue::string(u"/opt/Vorn/")}, // the default value
+        {u"Expand", RegValue::string(u"$HOME/x", RegType::ExpandString)},
+        {u"Multi", RegValue::multiString({u"a", u"中文", u""})},
+        {u"Count", RegValue::dword(0xDEADBEEF)},
+        {u"Big", RegValue::qword(0x0123456789ABCDEFull)},
+        {u"Blob", RegValue::binary({0, 1, 2, 255})},
+        {u"Empty", RegValue::binary({})},
+        {u"Odd", RegValue::binary({7}, 0x1234)}, // an unknown type keeps its number
+    };
+    ASSERT_EQ(store->createKey(Hive::CurrentUser, u"Software\\Vorn"), RegStatus::Ok);
+    for (const auto &[name, value] : cases)
+        ASSERT_EQ(store->setValue(Hive::CurrentUser, u"Software\\Vorn", name, value),
+                  RegStatus::Ok);
+    auto again = reopen();
+    ASSERT_TRUE(again);
+    for (const auto &[name, value] : cases) {
+        RegValue read;
+        ASSERT_EQ(again->queryValue(Hive::CurrentUser, u"SOFTWARE\\vorn", name, read),
+                  RegStatus::Ok);
+        EXPECT_EQ(read, value);
+    }
+    RegValue read;
+    again->queryValue(Hive::CurrentUser, u"Software\\Vorn", u"", read);
+    EXPECT_EQ(read.data.size(), (10u + 1) * 2); // text and terminator, UTF-16
+    EXPECT_EQ(RegValue::dword(10).data, (std::vector<std::uint8_t>{10, 0, 0, 0}));
+}
+
+TEST_F(RegistryTest, MissingKeysAndValues) {
+    RegValue v;
+    EXPECT_EQ(store->setValue(Hive::LocalMachine, u"Software\\Nope", u"", RegValue::dword(1)),
+              RegStatus::NotFound);
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\Nope"));
+    EXPECT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\Nope", u"", v),
+              RegStatus::NotFound);
+    ASSERT_EQ(store->createKey(Hive::LocalMachine, u"Software\\Yes"), RegStatus::Ok);
+    EXPECT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\Yes", u"x", v),
+              RegStatus::NotFound);
+    EXPECT_EQ(store->deleteValue(Hive::LocalMachine, u"Software\\Yes", u"x"), RegStatus::NotFound);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"Software\\Nope"), RegStatus::NotFound);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"\\"), RegStatus::BadName);
+}
+
+TEST_F(RegistryTest, DeleteKeyTakesItsSubtreeAndNothingElse) {
+    for (const char16_t *path :
+         {u"Software\\Vorn\\A\\Deep", u"Software\\Vorn2", u"Software\\Vorn!"})
+        ASSERT_EQ(store->createKey(Hive::LocalMachine, path), RegStatus::Ok);
+    store->setValue(Hive::LocalMachine, u"Software\\Vorn\\A\\Deep", u"v", RegValue::dword(1));
+    store->setValue(Hive::LocalMachine, u"Software\\Vorn2", u"v", RegValue::dword(2));
+    store->createKey(Hive::CurrentUser, u"Software\\Vorn");
+
+    ASSERT_EQ(store->deleteKey(Hive::LocalMachine, u"SOFTWARE\\VORN"), RegStatus::Ok);
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\Vorn\\A\\Deep"));
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\Vorn"));
+    EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"Software\\Vorn2"));
+    EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"Software\\Vorn!"));
+    EXPECT_TRUE(store->keyExists(Hive::CurrentUser, u"Software\\Vorn"));
+    EXPECT_EQ(store->values(Hive::LocalMachine, u"Software\\Vorn2").size(), 1u);
+    // A key made again after deletion starts without the old values.
+    store->createKey(Hive::LocalMachine, u"Software\\Vorn\\A\\Deep");
+    EXPECT_TRUE(store->values(Hive::LocalMachine, u"Software\\Vorn\\A\\Deep").empty());
+}
+
+TEST_F(RegistryTest, ClassesRootIsLocalMachineSoftwareClasses) {
+    ASSERT_EQ(store->createKey(Hive::ClassesRoot, u".vrd"), RegStatus::Ok);
+    store->setValue(Hive::ClassesRoot, u".vrd", u"", RegValue::string(u"Vorn.Record"));
+    RegValue v;
+    ASSERT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\Classes\\.VRD", u"", v),
+              RegStatus::Ok);
+    EXPECT_EQ(v.text(), u"Vorn.Record");
+
+    struct Case {
+        const char16_t *name;
+        std::optional<Hive> hive;
+        std::u16string rest;
+    };
+    const Case cases[] = {
+        {u"HKEY_LOCAL_MACHINE\\SOFTWARE\\X", Hive::LocalMachine, u"SOFTWARE\\X"},
+        {u"hklm\\a", Hive::LocalMachine, u"a"},
+        {u"HKEY_CURRENT_USER", Hive::CurrentUser, u""},
+        {u"HKCR\\.vrd", Hive::ClassesRoot, u".vrd"},
+        {u"HKEY_USERS\\x", std::nullopt, u""},
+        {u"", std::nullopt, u""},
+    };
+    for (const Case &c : cases) {
+        auto parsed = parseKeyName(c.name);
+        ASSERT_EQ(parsed.has_value(), c.hive.has_value()) << utf16ToUtf8(c.name);
+        if (parsed) {
+            EXPECT_EQ(parsed->first, *c.hive);
+            EXPECT_EQ(parsed->second, c.rest);
+        }
+    }
+}
+
+TEST_F(RegistryTest, FolderValuesComeFromTheSystemFoldersUnlessStored) {
+    const std::u16string currentVersion = u"Software\\Microsoft\\Windows\\CurrentVersion";
+    const std::u16string shellFolders = currentVersion + u"\\Explorer\\Shell Folders";
+    auto key = RegistryKey::open(*store, Hive::LocalMachine, currentVersion);
+    ASSERT_TRUE(key); // answered without being stored
+    EXPECT_EQ(key->queryValue(u"programfilesdir")->text(), dir.wide("home/.local/opt/"));
+    auto shell = RegistryKey::open(*store, Hive::CurrentUser, shellFolders);
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->queryValue(u"Programs")->text(), dir.wide("home/.local/share/applications/"));
+    EXPECT_EQ(shell->queryValue(u"Desktop")->text(), dir.wide("desk/"));
+    EXPECT_FALSE(RegistryKey::open(*store, Hive::CurrentUser, currentVersion + u"\\Other"));
+
+    // A stored value wins; setting works although the key was never created.
+    ASSERT_EQ(key->setValue(u"ProgramFilesDir", RegValue::string(u"/srv/apps/")), RegStatus::Ok);
+    EXPECT_EQ(key->queryValue(u"ProgramFilesDir")->text(), u"/srv/apps/");
+    ASSERT_EQ(key->deleteValue(u"ProgramFilesDir"), RegStatus::Ok);
+    EXPECT_EQ(key->queryValue(u"ProgramFilesDir")->text(), dir.wide("home/.local/opt/"));
+}
+
+TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
+    store->createKey(Hive::LocalMachine, u"Software\\Base");
+    RegStatus cancelled = store->transaction([&] {
+        store->createKey(Hive::LocalMachine, u"Software\\New");
+        store->setValue(Hive::LocalMachine, u"Software\\Base", u"v", RegValue::dword(1));
+        return false;
+    });
+    EXPECT_EQ(cancelled, RegStatus::Cancelled);
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\New"));
+    EXPECT_TRUE(store->values(Hive::LocalMachine, u"Software\\Base").empty());
+
+    EXPECT_EQ(store->transaction([&] {
+        return store->createKey(Hive::LocalMachine, u"Software\\New") == RegStatus::Ok;
+    }),
+              RegStatus::Ok);
+    EXPECT_TRUE(reopen()->keyExists(Hive::LocalMachine, u"Software\\New"));
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    store->createKey(Hive::LocalMachine, u"Software\\Shared");
+    constexpr int kWriters = 4, kValues = 50;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            auto own = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+            ASSERT_TRUE(own);
+            for (int i = 0; i < kValues; ++i) {
+                std::u16string name = utf8ToUtf16(std::to_string(w) + "-" + std::to_string(i));
+                ASSERT_EQ(own->setValue(Hive::LocalMachine, u"Software\\Shared", name,
+                                        RegValue::dword(static_cast<std::uint32_t>(i))),
+                          RegStatus::Ok);
+            }
+        });
+    }
+    for (auto &t : writers)
+        t.join();
+    EXPECT_EQ(store->values(Hive::LocalMachine, u"Software\\Shared").size(),
+              std::size_t{kWriters * kValues});
+}
+
+TEST(RegistryStoreOpen, FailsCleanlyOnAFileThatIsNotAStore) {
+    TempFolder dir;
+    dir.write("junk.db", std::string(4096, 'j'));
+    std::string error;
+    EXPECT_FALSE(RegistryStore::open(dir.wide("junk.db"), sandboxFolders(dir), &error));
+    EXPECT_FALSE(error.empty());
+    dir.write("file", "x"); // a folder that cannot be made: a file is in the way
+    EXPECT_FALSE(RegistryStore::open(dir.wide("file/sub/registry.db"), sandboxFolders(dir)));
+}

@@ -1,0 +1,70 @@
+#include "platform/shell_link.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using namespace vorn::platform;
+using vorn::platform::test::TempFolder;
+
+TEST(ShellLink, LauncherFileNames) {
+    struct Case {
+        std::u16string link, launcher;
+    };
+    const Case cases[] = {
+        {u"/d/Tool.lnk", u"/d/Tool.desktop"},       {u"/d/Tool.LNK", u"/d/Tool.desktop"},
+        {u"/d/Run;Now.lnk", u"/d/Run;Now.desktop"}, {u"/d/Tool", u"/d/Tool.desktop"},
+        {u"/d/a.lnk.txt", u"/d/a.lnk.txt.desktop"}, {u"/d/.lnk", u"/d/.desktop"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(launcherPathFor(c.link), c.launcher);
+}
+
+TEST(ShellLink, LauncherTextQuotesTheTarget) {
+    ShellLink link{u"/opt/Vorn VRD/bin/tool \"x\" $HOME `a` 100%\\", u"/opt/Vorn VRD/bin", u"",
+                   u""};
+    std::string text = launcherText(u"试验机.lnk", link);
+    EXPECT_EQ(text,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=试验机\n"
+              "Exec=\"/opt/Vorn VRD/bin/tool \\\\\"x\\\\\" \\\\$HOME \\\\`a\\\\` 100%%\\\\\\\\\"\n"
+              "Path=/opt/Vorn VRD/bin\n"
+              "Terminal=false\n");
+    ShellLink withArgs{u"/bin/tool", u"", u"A tool", u"-v \"two words\""};
+    EXPECT_EQ(launcherText(u"T", withArgs), "[Desktop Entry]\nType=Application\nName=T\n"
+                                            "Comment=A tool\n"
+                                            "Exec=\"/bin/tool\" \"-v\" \"two words\"\n"
+                                            "Terminal=false\n");
+}
+
+TEST(ShellLink, SavesAnExecutableValidLauncherAndReplacesAnOldOne) {
+    TempFolder dir;
+    dir.write("Tool.desktop", "old content");
+    ShellLink link{dir.wide("bin/tool.exe"), dir.wide("bin"), u"", u""};
+    ASSERT_EQ(saveShellLink(dir.wide("Tool.lnk"), link), 0);
+    std::string text = dir.read("Tool.desktop");
+    EXPECT_EQ(text, launcherText(u"Tool.lnk", link));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.path("Tool.desktop").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    // Only the launcher is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+        std::string command = "desktop-file-validate '" + dir.path("Tool.desktop") + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
+TEST(ShellLink, UnwritableFolderReportsTheError) {
+    TempFolder dir;
+    dir.write("file", "x"); // a file where the folder should be
+    ShellLink link{u"/bin/true", u"/bin", u"", u""};
+    EXPECT_EQ(saveShellLink(dir.wide("file/Tool.lnk"), link), ENOTDIR);
+    EXPECT_EQ(saveShellLink(dir.wide("missing/Tool.lnk"), link), ENOENT);
+}
