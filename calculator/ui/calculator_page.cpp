@@ -49,6 +49,10 @@ QWidget *makeControl(const ControlSpec &c, const PageSpec &page, QWidget *parent
             list->addItem(toQString(entry.label));
         list->setCurrentIndex(-1); // nothing chosen at first
         height = kClosedListHeight;
+        // The opened list gets the rest of the described height.
+        int rowHeight = std::max(1, list->fontMetrics().height() + 4);
+        int listPixels = unitsToPixelsY(c.height) - unitsToPixelsY(kClosedListHeight);
+        list->setMaxVisibleItems(std::max(1, listPixels / rowHeight));
         widget = list;
         break;
     }

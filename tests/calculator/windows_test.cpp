@@ -58,6 +58,7 @@ TEST_F(CalculatorWindows, FrameShowsTitleMenuAndEmptyClientArea) {
     FrameWindow *frame = app_.frame();
     EXPECT_EQ(frame->objectName(), "index");
     EXPECT_EQ(frame->windowTitle(), "材料重量及面积计算");
+    EXPECT_EQ(frame->size(), QSize(676, 381)); // 3090 × 1524 layout units
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(frame->menuBar()->objectName(), "m_main");
