@@ -2,11 +2,14 @@
 // The installer's two-language string table. Every text the installer shows comes
 // from here, in the language in force for the whole run.
 
+#include "platform/system_folders.h"
+
 #include <QString>
 
 namespace vorn::setup {
 
-enum class Language { English = 1033, Chinese = 2052 };
+// English (1033) or Simplified Chinese (2052), as the platform settles it.
+using Language = vorn::platform::Language;
 
 // Ids of the string table.
 enum StringId : int {

@@ -1,0 +1,85 @@
+#include "setup_app.h"
+
+#include "folder_choice.h"
+#include "ground_dlg.h"
+#include "install_engine.h"
+#include "licence_text.h"
+#include "qt_text.h"
+#include "setup_dlg.h"
+#include "setup_options.h"
+#include "system_paths.h"
+#include "unattended_run.h"
+
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+namespace vorn::setup {
+
+int CSetupApp::run(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString error;
+    const std::optional<SetupOptions> options = parseSetupOptions(arguments, &error);
+    if (!options) {
+        err << "setup: " << error << Qt::endl << setupUsage();
+        return 2;
+    }
+    if (options->help) {
+        out << setupUsage();
+        return 0;
+    }
+
+    // The setup folder becomes the current folder; its letters keep their case, since
+    // the file system tells them apart.
+    const QString setupFolder = qs(platform::programFolder());
+    platform::setCurrentDirectory(u16(setupFolder));
+    const Language language = options->language.value_or(platform::languageInForce());
+    const SetupConfig config = readSetupConfig(setupFolder, language);
+
+    InstallEnvironment environment;
+    environment.config = &config;
+    std::string registryError;
+    const std::unique_ptr<platform::RegistryStore> registry =
+        platform::RegistryStore::openDefault(environment.folders, &registryError);
+    if (!registry)
+        err << "setup: the registry store cannot be opened: "
+            << QString::fromStdString(registryError) << Qt::endl;
+    environment.registry = registry.get();
+    environment.programName = QFileInfo(qs(platform::programPath())).completeBaseName();
+    environment.registryEditor = setupFolder + QStringLiteral("regedit");
+
+    if (options->unattended) {
+        QCoreApplication app(argc, argv);
+        return runUnattended(*options, environment, out, err);
+    }
+
+    QApplication app(argc, argv);
+    ui::WizardSettings settings;
+    settings.language = language;
+    settings.productName = config.name;
+    settings.licenceText =
+        loadLicenceText(setupFolder + loadString(IdsLicenceFile, language), config.version);
+    settings.baseFolder = programFilesFolder(registry.get(), environment.folders);
+    settings.folder = config.folder;
+    settings.programName = environment.programName;
+    settings.install = [&environment](const QString &path, const UserDetails &details,
+                                      InstallProgress &progress, SetupPrompts &prompts) {
+        InstallEngine engine(environment, prompts, progress);
+        engine.run({path, details});
+    };
+    ui::CGroundDlg ground(config.name, [&settings](QWidget *owner) {
+        ui::CSetupDlg wizard(settings, nullptr, owner);
+        wizard.exec();
+    });
+    ground.exec();
+    return 0;
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,109 @@
+#include "copy_tree.h"
+
+#include "database_step.h"
+#include "install_engine.h"
+#include "qt_text.h"
+
+#include "platform/system.h"
+
+namespace vorn::setup {
+namespace {
+
+QString extensionOf(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool hasExtension(const QString &name, const char *extension) {
+    return extensionOf(name).compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
+}
+
+// The standing answer of the database question, kept per folder.
+struct StandingAnswer {
+    bool toAll = false;
+    bool replace = true;
+};
+
+void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
+                  const QString &name, StandingAnswer &standing) {
+    using platform::CopyMode;
+    if (platform::copyFile(u16(from), u16(to), CopyMode::FailIfExists) != 0) {
+        if (!standing.toAll) {
+            QString question = loadString(IdsDatabaseExists, engine.config().language);
+            question.replace(QStringLiteral("%s"), name);
+            const DatabaseAnswer answer = engine.prompts().askReplaceDatabase(question);
+            standing = {answer.toAll, answer.replace};
+        }
+        if (standing.replace && platform::copyFile(u16(from), u16(to), CopyMode::Overwrite) != 0)
+            engine.fail(QStringLiteral("replacing the database %1").arg(to));
+    }
+    const int compacted = compactTestDatabase(engine.config().setupFolder, to);
+    if (compacted != 0)
+        engine.fail(QStringLiteral("compacting the database %1 (code %2)").arg(to).arg(compacted));
+}
+
+} // namespace
+
+int makePath(const QString &path) {
+    for (qsizetype slash = path.indexOf(u'/', 1); slash >= 0;
+         slash = path.indexOf(u'/', slash + 1)) {
+        const QString part = path.left(slash);
+        if (part.isEmpty() || platform::pathExists(u16(part))) continue;
+        if (const int error = platform::createFolder(u16(part)); error != 0) return error;
+    }
+    return 0;
+}
+
+void copyTree(InstallEngine &engine, const QString &destination, const QString &source) {
+    using platform::CopyMode;
+    if (const int error = makePath(destination); error != 0)
+        engine.fail(
+            QStringLiteral("creating the folder %1 (error %2)").arg(destination).arg(error));
+    StandingAnswer standing;
+    int listError = 0;
+    const auto entries = platform::listFolder(u16(source), &listError);
+    if (listError != 0)
+        engine.fail(QStringLiteral("reading the folder %1 (error %2)").arg(source).arg(listError));
+    for (const platform::FolderEntry &entry : entries) {
+        const QString name = qs(entry.name);
+        engine.advance(3);
+        if (entry.isFolder) {
+            copyTree(engine, destination + name + u'/', source + name + u'/');
+        } else if (hasExtension(name, "ttc")) {
+            const QString fonts = qs(engine.environment().folders.fontFolder());
+            makePath(fonts);
+            if (platform::copyFile(u16(source + name), u16(fonts + name), CopyMode::Overwrite) != 0)
+                engine.fail(QStringLiteral("installing the font %1 into %2").arg(name, fonts));
+        } else {
+            engine.setStatus(name);
+            engine.pace();
+            if (hasExtension(name, "mdb"))
+                copyDatabase(engine, source + name, destination + name, name, standing);
+            else if (platform::copyFile(u16(source + name), u16(destination + name),
+                                        CopyMode::Overwrite) != 0)
+                engine.fail(QStringLiteral("copying %1").arg(destination + name));
+        }
+    }
+}
+
+bool deleteTree(InstallEngine &engine, const QString &folder) {
+    // The pauses before the "." and ".." entries keep the pacing of the original run.
+    engine.pace();
+    engine.pace();
+    for (const platform::FolderEntry &entry : platform::listFolder(u16(folder))) {
+        engine.pace();
+        const QString path = folder + qs(entry.name);
+        if (entry.isFolder)
+            deleteTree(engine, path + u'/');
+        else
+            platform::deleteFile(u16(path));
+    }
+    if (const int error = platform::removeFolder(u16(folder)); error != 0) {
+        engine.prompts().showMessage(QString::asprintf(" 0x%08X", static_cast<unsigned>(error)),
+                                     QString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,40 @@
+#include "module_step.h"
+
+#include "copy_tree.h"
+#include "folder_choice.h"
+#include "install_engine.h"
+#include "qt_text.h"
+
+#include "platform/system.h"
+
+namespace vorn::setup {
+
+void registerModules(InstallEngine &engine, const QString &installPath) {
+    using RegisterFunction = long (*)();
+    const SetupIni ini(engine.config());
+    const QStringList modules = ini.numbered(QStringLiteral("Product"), QStringLiteral("RegModule"),
+                                             QStringLiteral("Module"), 299);
+    const QString modulesFolder = qs(engine.environment().folders.modulesFolder());
+    for (const QString &value : modules) {
+        const QString module = toSlashes(value);
+        const QString destination = modulesFolder + module;
+        // The modules folder is ours to make when it is not there yet.
+        makePath(destination.left(destination.lastIndexOf(u'/') + 1));
+        if (platform::copyFile(u16(installPath + module), u16(destination),
+                               platform::CopyMode::Overwrite) != 0)
+            engine.fail(QStringLiteral("copying the module %1 to %2").arg(module, modulesFolder));
+        std::string error;
+        const auto library = platform::loadLibrary(u16(destination), &error);
+        if (!library) {
+            engine.fail(QStringLiteral("loading the module %1 (%2)")
+                            .arg(destination, QString::fromStdString(error)));
+            continue;
+        }
+        if (const auto registerServer = library->function<RegisterFunction>("DllRegisterServer"))
+            registerServer();
+        else
+            engine.fail(QStringLiteral("the module %1 has no DllRegisterServer").arg(module));
+    }
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,103 @@
+#include "registry_step.h"
+
+#include "install_engine.h"
+#include "qt_text.h"
+
+#include "platform/system.h"
+#include "platform/text_encoding.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vorn::setup {
+namespace {
+
+// Writes `bytes` to a freshly made private file in the temporary folder; its path,
+// or an empty text on failure.
+QString writePrivateTempFile(const QString &tempFolder, const QByteArray &bytes) {
+    std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-registry-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return {};
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    bool written = true;
+    while (left > 0 && written) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        data += n > 0 ? n : 0;
+        left -= n > 0 ? n : 0;
+    }
+    ::close(fd);
+    if (!written) {
+        ::unlink(pattern.c_str());
+        return {};
+    }
+    return qs(platform::utf8ToUtf16(pattern));
+}
+
+} // namespace
+
+QByteArray registryScriptFrom(const QByteArray &setupIni) {
+    const QString header = QStringLiteral("[REGISTER]");
+    const QByteArray needle(reinterpret_cast<const char *>(header.utf16()), header.size() * 2);
+    // The text is UTF-16: only matches on a character boundary count.
+    qsizetype at = setupIni.indexOf(needle);
+    while (at >= 0 && at % 2 != 0)
+        at = setupIni.indexOf(needle, at + 1);
+    if (at < 0) return {};
+    const qsizetype start = std::min(setupIni.size(), at + 12 * 2);
+    QByteArray script("\xFF\xFE", 2);
+    script += setupIni.mid(start);
+    return script;
+}
+
+QString productKeyFor(const QString &folder) {
+    return QStringLiteral("SOFTWARE\\") + QString(folder).replace(u'/', u'\\');
+}
+
+void importRegistry(InstallEngine &engine, const QString &installPath) {
+    const InstallEnvironment &env = engine.environment();
+    engine.advance(6);
+    engine.setStatus(QStringLiteral("Register..."));
+
+    QString scriptPath;
+    QFile ini(engine.config().configPath);
+    if (ini.open(QIODevice::ReadOnly)) {
+        const QByteArray script = registryScriptFrom(ini.readAll());
+        if (script.isEmpty())
+            engine.fail(QStringLiteral("setup.ini has no [REGISTER] block"));
+        else if (scriptPath = writePrivateTempFile(qs(env.folders.tempFolder()), script);
+                 scriptPath.isEmpty())
+            engine.fail(QStringLiteral("writing the registry script to a temporary file"));
+    } else {
+        engine.fail(QStringLiteral("reading %1").arg(engine.config().configPath));
+    }
+
+    if (!scriptPath.isEmpty()) {
+        const platform::ProcessResult result =
+            platform::runProcessAndWait(u16(env.registryEditor), {u"-s", u16(scriptPath)});
+        if (result.startError != 0) {
+            engine.prompts().showMessage(env.registryEditor, env.programName);
+            engine.fail(QStringLiteral("starting the registry editor %1").arg(env.registryEditor));
+        } else if (result.exitCode != 0) {
+            engine.fail(QStringLiteral("the registry editor refused the [REGISTER] block (exit %1)")
+                            .arg(result.exitCode));
+        }
+        platform::deleteFile(u16(scriptPath));
+    }
+
+    const QString key = productKeyFor(engine.config().folder);
+    auto productKey =
+        env.registry
+            ? platform::RegistryKey::open(*env.registry, platform::Hive::LocalMachine, u16(key))
+            : std::nullopt;
+    if (!productKey || productKey->setValue(u"", platform::RegValue::string(u16(installPath))) !=
+                           platform::RegStatus::Ok)
+        engine.fail(QStringLiteral("recording the installation folder under HKEY_LOCAL_MACHINE\\%1")
+                        .arg(key));
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,64 @@
+#include "setup_options.h"
+
+namespace vorn::setup {
+
+std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QString *error) {
+    SetupOptions options;
+    auto fail = [error](const QString &message) -> std::optional<SetupOptions> {
+        if (error) *error = message;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == QLatin1String("--unattended")) {
+            options.unattended = true;
+            continue;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+            continue;
+        }
+        const bool takesValue = arg == QLatin1String("--lang") || arg == QLatin1String("--dir") ||
+                                arg == QLatin1String("--company") ||
+                                arg == QLatin1String("--email") || arg == QLatin1String("--tel") ||
+                                arg == QLatin1String("--databases");
+        if (!takesValue) return fail(QStringLiteral("unknown option %1").arg(arg));
+        if (i + 1 >= arguments.size()) return fail(QStringLiteral("%1 needs a value").arg(arg));
+        const QString value = arguments[++i];
+        if (arg == QLatin1String("--lang")) {
+            Language language;
+            if (!parseLanguage(value, language))
+                return fail(QStringLiteral("--lang takes en or zh, not %1").arg(value));
+            options.language = language;
+        } else if (arg == QLatin1String("--dir")) {
+            options.dir = value;
+        } else if (arg == QLatin1String("--company")) {
+            options.company = value;
+        } else if (arg == QLatin1String("--email")) {
+            options.email = value;
+        } else if (arg == QLatin1String("--tel")) {
+            options.telephone = value;
+        } else if (value == QLatin1String("keep") || value == QLatin1String("replace")) {
+            options.replaceDatabases = value == QLatin1String("replace");
+        } else {
+            return fail(QStringLiteral("--databases takes keep or replace, not %1").arg(value));
+        }
+    }
+    if (options.unattended && options.dir.isEmpty() && !options.help)
+        return fail(QStringLiteral("--unattended needs --dir DIR"));
+    return options;
+}
+
+QString setupUsage() {
+    return QStringLiteral(
+        "usage: setup [--lang en|zh]\n"
+        "       setup --unattended --dir DIR [--company C] [--email E] [--tel T]\n"
+        "             [--lang en|zh] [--databases keep|replace]\n"
+        "\n"
+        "Without --unattended the installation wizard opens. With it, the product is\n"
+        "installed into DIR without windows; existing testing-record databases are kept\n"
+        "unless --databases replace is given. Exit status 0 when every step succeeded,\n"
+        "1 when some failed (they are listed), 2 for a bad command line.\n");
+}
+
+} // namespace vorn::setup

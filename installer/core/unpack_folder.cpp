@@ -1,0 +1,45 @@
+#include "unpack_folder.h"
+
+#include "copy_tree.h"
+#include "install_engine.h"
+#include "qt_text.h"
+
+#include "platform/system.h"
+#include "platform/text_encoding.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn::setup {
+
+UnpackFolder::UnpackFolder(const QString &tempFolder, const QString &dataFile) {
+    std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-setup-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    root_ = qs(platform::utf8ToUtf16(pattern)) + u'/';
+    const QString path = root_ + dataFile + u'/';
+    if (const int error = makePath(path); error != 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(error));
+        return;
+    }
+    path_ = path;
+}
+
+bool UnpackFolder::remove(InstallEngine &engine) {
+    if (root_.isEmpty()) return true;
+    const bool removed = path_.isEmpty() || deleteTree(engine, path_);
+    // The folders between the private folder and the unpack folder (a package name
+    // with folders in it), then the private folder itself.
+    QString folder = path_.isEmpty() ? root_ + u'x' : path_;
+    while (folder.size() > root_.size()) {
+        folder.chop(1);
+        folder = folder.left(folder.lastIndexOf(u'/') + 1);
+        platform::removeFolder(u16(folder));
+    }
+    return removed && !platform::pathExists(u16(root_));
+}
+
+} // namespace vorn::setup
