@@ -1,0 +1,285 @@
+#include "mszip_block.h"
+
+#include "mszip_bits.h"
+#include "mszip_copy.h"
+
+#include <cstring>
+
+namespace mszip {
+namespace {
+
+struct Output {
+    uint8_t *base;
+    uint32_t pos;         // bytes produced by this block so far
+    uint32_t limit;       // the most this block may produce
+    uint32_t folderBytes; // valid bytes of the buffer from earlier blocks
+};
+
+enum class HuffmanEnd { EndOfBlock, OutputFull, Error };
+
+// Order in which the code-length code lengths are sent.
+constexpr uint8_t kPrecodeOrder[kPrecodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Looks up the entry for the next code, following a subtable link (whose root
+// bits it drops). The buffer must hold enough bits for the longest code.
+inline uint32_t lookup(const uint32_t *table, unsigned rootBits, uint64_t &buffer,
+                       unsigned &count) {
+    uint32_t e = table[lowBits(buffer, rootBits)];
+    if (e & kEntryLink) {
+        buffer >>= rootBits;
+        count -= rootBits;
+        e = table[entryValue(e) + lowBits(buffer, entryTotalBits(e))];
+    }
+    return e;
+}
+
+// Value of a length or distance entry (base plus extra bits), dropping the
+// codeword and the extra bits.
+inline uint32_t takeValue(uint32_t e, uint64_t &buffer, unsigned &count) {
+    const unsigned total = entryTotalBits(e);
+    const uint32_t v =
+        entryValue(e) + static_cast<uint32_t>(lowBits(buffer, total) >> entryCodeBits(e));
+    buffer >>= total;
+    count -= total;
+    return v;
+}
+
+// Copies a back-reference of n bytes at distance from out.pos. A source before
+// this block's first byte lies at the end of the buffer (the previous block's
+// output), read up to the buffer's end and then continuing at its start; it
+// must hold output of this folder.
+inline bool copyReference(Output &out, uint32_t distance, uint32_t n) {
+    uint8_t *const dst = out.base + out.pos;
+    if (distance <= out.pos) {
+        copyMatch(dst, distance, n);
+        return true;
+    }
+    const uint32_t src = kWindowSize + out.pos - distance;
+    const uint32_t oldEnd = src + n < kWindowSize ? src + n : kWindowSize;
+    if (oldEnd > out.folderBytes) return false; // reaches before the folder's first byte
+    const uint32_t fromOld = oldEnd - src;
+    // The source lies at or after the destination, so a forward copy reads
+    // only bytes it has not yet overwritten: memmove gives the same.
+    std::memmove(dst, out.base + src, fromOld);
+    if (n > fromOld) copyMatch(dst + fromOld, distance, n - fromOld);
+    return true;
+}
+
+// Decodes the codes of a fixed or dynamic block. The hot loop runs while the
+// input has room for two eight-byte loads and the output for two literals and
+// a longest match; the careful loop finishes the rest symbol by symbol.
+HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *dist, Output &out) {
+    constexpr unsigned kLitRoot = kLitLenRootBits;
+    constexpr unsigned kDistRoot = kDistRootBits;
+    {
+        const uint8_t *next = in.next;
+        uint64_t buffer = in.buffer;
+        unsigned count = in.count;
+        uint8_t *const base = out.base;
+        uint32_t pos = out.pos;
+        const uint32_t fastOutEnd = out.limit > 2 + 258 ? out.limit - (2 + 258) : 0;
+        HuffmanEnd result = HuffmanEnd::OutputFull;
+        bool done = false;
+        // Nothing is padded while the fast loop can run, so `padding` is 0.
+        while (in.end - next >= 16 && pos < fastOutEnd && in.padding == 0) {
+            buffer |= load64le(next) << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+
+            uint32_t e = lookup(litLen, kLitRoot, buffer, count);
+            if (e & kEntryLiteral) {
+                buffer >>= entryCodeBits(e);
+                count -= entryCodeBits(e);
+                base[pos++] = static_cast<uint8_t>(entryValue(e));
+                // At least 41 bits remain: enough for one more code.
+                e = lookup(litLen, kLitRoot, buffer, count);
+                if (e & kEntryLiteral) {
+                    buffer >>= entryCodeBits(e);
+                    count -= entryCodeBits(e);
+                    base[pos++] = static_cast<uint8_t>(entryValue(e));
+                    continue;
+                }
+                buffer |= load64le(next) << count;
+                next += (63 - count) >> 3;
+                count |= 56;
+            }
+            if (e & kEntrySpecial) {
+                if (entryValue(e) == kValueEndOfBlock) {
+                    buffer >>= entryCodeBits(e);
+                    count -= entryCodeBits(e);
+                    result = HuffmanEnd::EndOfBlock;
+                } else {
+                    result = HuffmanEnd::Error;
+                }
+                done = true;
+                break;
+            }
+            const uint32_t length = takeValue(e, buffer, count);
+            // A length code takes at most 20 bits, a distance code 28.
+            e = lookup(dist, kDistRoot, buffer, count);
+            if (e & kEntrySpecial) {
+                result = HuffmanEnd::Error;
+                done = true;
+                break;
+            }
+            const uint32_t distance = takeValue(e, buffer, count);
+            if (distance <= pos) {
+                copyMatch(base + pos, distance, length);
+            } else {
+                Output at{base, pos, out.limit, out.folderBytes};
+                if (!copyReference(at, distance, length)) {
+                    result = HuffmanEnd::Error;
+                    done = true;
+                    break;
+                }
+            }
+            pos += length;
+        }
+        in.next = next;
+        in.buffer = buffer;
+        in.count = count;
+        out.pos = pos;
+        if (done) return result;
+    }
+
+    for (;;) {
+        if (out.pos >= out.limit) return HuffmanEnd::OutputFull;
+        if (!refillCareful(in)) return HuffmanEnd::Error;
+        uint32_t e = lookup(litLen, kLitRoot, in.buffer, in.count);
+        if (e & kEntryLiteral) {
+            dropBits(in, entryCodeBits(e));
+            out.base[out.pos++] = static_cast<uint8_t>(entryValue(e));
+            continue;
+        }
+        if (e & kEntrySpecial) {
+            if (entryValue(e) != kValueEndOfBlock) return HuffmanEnd::Error;
+            dropBits(in, entryCodeBits(e));
+            return HuffmanEnd::EndOfBlock;
+        }
+        const uint32_t length = takeValue(e, in.buffer, in.count);
+        e = lookup(dist, kDistRoot, in.buffer, in.count);
+        if (e & kEntrySpecial) return HuffmanEnd::Error;
+        const uint32_t distance = takeValue(e, in.buffer, in.count);
+        const uint32_t space = out.limit - out.pos;
+        const uint32_t n = length < space ? length : space;
+        if (!copyReference(out, distance, n)) return HuffmanEnd::Error;
+        out.pos += n;
+    }
+}
+
+// A stored block: byte-aligned LEN, its ones' complement, LEN raw bytes. Only
+// as many bytes as the output has room for are copied.
+bool copyStored(BitInput &in, Output &out) {
+    dropBits(in, in.count & 7);
+    if (overrun(in)) return false;
+    // Give the whole bytes still in the buffer back to the input.
+    in.next -= in.count / 8 - in.padding;
+    in.buffer = 0;
+    in.count = 0;
+    in.padding = 0;
+    if (in.end - in.next < 4) return false;
+    const uint32_t len = in.next[0] | (uint32_t{in.next[1]} << 8);
+    const uint32_t nlen = in.next[2] | (uint32_t{in.next[3]} << 8);
+    in.next += 4;
+    if (len != (~nlen & 0xFFFF)) return false;
+    if (len > static_cast<uint32_t>(in.end - in.next)) return false;
+    const uint32_t space = out.limit - out.pos;
+    const uint32_t n = len < space ? len : space;
+    std::memcpy(out.base + out.pos, in.next, n);
+    out.pos += n;
+    in.next += len;
+    return true;
+}
+
+// Reads a dynamic block's code lengths and builds its two tables.
+bool readDynamicTables(BitInput &in, DecoderState &state) {
+    if (!refillCareful(in)) return false;
+    const unsigned litLenCount = takeBits(in, 5) + 257;
+    const unsigned distCount = takeBits(in, 5) + 1;
+    const unsigned precodeCount = takeBits(in, 4) + 4;
+    if (litLenCount > 286 || distCount > 30) return false;
+
+    uint8_t precodeLengths[kPrecodeSymbols] = {};
+    for (unsigned i = 0; i < precodeCount; ++i) {
+        if (!refillCareful(in)) return false;
+        precodeLengths[kPrecodeOrder[i]] = static_cast<uint8_t>(takeBits(in, 3));
+    }
+    if (overrun(in) || !buildHuffmanTable(CodeKind::Precode, precodeLengths, kPrecodeSymbols,
+                                          state.precode, kPrecodeTableSize))
+        return false;
+
+    uint8_t *const lengths = state.lengths;
+    const unsigned total = litLenCount + distCount;
+    uint8_t previous = 0;
+    for (unsigned i = 0; i < total;) {
+        if (!refillCareful(in)) return false;
+        const uint32_t e = state.precode[lowBits(in.buffer, kPrecodeRootBits)];
+        if (e & kEntrySpecial) return false;
+        dropBits(in, entryCodeBits(e));
+        const unsigned symbol = entryValue(e);
+        if (symbol < 16) {
+            previous = static_cast<uint8_t>(symbol);
+            lengths[i++] = previous;
+            continue;
+        }
+        unsigned run;
+        if (symbol == 16) {
+            run = 3 + takeBits(in, 2);
+        } else {
+            run = symbol == 17 ? 3 + takeBits(in, 3) : 11 + takeBits(in, 7);
+            previous = 0;
+        }
+        if (run > total - i) return false;
+        std::memset(lengths + i, previous, run);
+        i += run;
+    }
+    return !overrun(in) &&
+           buildHuffmanTable(CodeKind::LitLen, lengths, litLenCount, state.litLen,
+                             kLitLenTableSize) &&
+           buildHuffmanTable(CodeKind::Dist, lengths + litLenCount, distCount, state.dist,
+                             kDistTableSize);
+}
+
+bool decodeDeflate(BitInput &in, DecoderState &state, Output &out) {
+    bool final = false;
+    while (!final && out.pos < out.limit) {
+        if (!refillCareful(in)) return false;
+        final = takeBits(in, 1) != 0;
+        const unsigned type = takeBits(in, 2);
+        if (overrun(in)) return false;
+        HuffmanEnd end;
+        switch (type) {
+        case 0:
+            if (!copyStored(in, out)) return false;
+            continue;
+        case 1:
+            end = decodeHuffman(in, fixedTables().litLen, fixedTables().dist, out);
+            break;
+        case 2:
+            if (!readDynamicTables(in, state)) return false;
+            end = decodeHuffman(in, state.litLen, state.dist, out);
+            break;
+        default:
+            return false;
+        }
+        if (end == HuffmanEnd::Error) return false;
+    }
+    return !overrun(in);
+}
+
+} // namespace
+
+bool decodeBlock(DecoderState &state, const uint8_t *input, uint32_t inputCount, uint8_t *output,
+                 uint32_t limit, uint32_t *produced) {
+    if (inputCount < 2 || input[0] != 'C' || input[1] != 'K') return false;
+    BitInput in{input + 2, input + inputCount, 0, 0, 0};
+    Output out{output, 0, limit, state.folderBytes};
+    const bool ok = decodeDeflate(in, state, out);
+    // Whatever this block wrote belongs to the folder, even when it failed.
+    if (out.pos > state.folderBytes) state.folderBytes = out.pos;
+    if (ok) *produced = out.pos;
+    return ok;
+}
+
+} // namespace mszip
