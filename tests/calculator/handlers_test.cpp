@@ -110,6 +110,22 @@ TEST(MassHandlers, MissingOrUnreadableInputGivesZero) {
     });
 }
 
+// Cases whose last digit shows the exact constants and order of evaluation.
+TEST(MassHandlers, LastDigitFollowsTheWrittenFormula) {
+    runCases({
+        // K = 1.3333333333333335; the double nearest to 4/3 would give ...5823.
+        {"sphere with the tool's K",
+         sphereMass,
+         {{"dqq", "12690.7"}, {"miduq", "钢材"}},
+         "8396625.5824"},
+        // Full bar minus bore; the annulus formula π·(R² − r²) would give 12.324.
+        {"tube as bar minus bore",
+         tubeMass,
+         {{"waijing", "45"}, {"bihou", "20"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "12.325"},
+    });
+}
+
 TEST(AreaHandlers, ComputeEachArea) {
     runCases({
         {"rectangle 1000 × 500", rectangleArea, {{"l", "1000"}, {"w", "500"}}, "0.5"},
