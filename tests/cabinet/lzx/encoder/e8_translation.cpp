@@ -1,0 +1,47 @@
+#include "e8_translation.h"
+
+#include <algorithm>
+
+namespace lzxenc {
+namespace {
+
+constexpr size_t kTranslatedFrames = 32768;
+
+// One frame starting at stream offset `position`. An operand r at offset c
+// becomes r + c when that lands in [0, F); r - F when r + c passes F but r
+// does not; otherwise it stays (the reader leaves such values alone too).
+void translateFrame(uint8_t *frame, size_t count, int64_t position, int64_t fileSize) {
+    if (count < 6) return;
+    for (size_t i = 0; i + 6 < count;) {
+        if (frame[i] != 0xE8) {
+            ++i;
+            continue;
+        }
+        uint8_t *p = frame + i + 1;
+        const int64_t relative = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 |
+                                                      uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+        const int64_t current = position + static_cast<int64_t>(i);
+        int64_t stored = relative;
+        if (relative + current >= 0 && relative + current < fileSize)
+            stored = relative + current;
+        else if (relative + current >= fileSize && relative < fileSize)
+            stored = relative - fileSize;
+        const uint32_t bits = static_cast<uint32_t>(stored);
+        for (int b = 0; b < 4; ++b)
+            p[b] = static_cast<uint8_t>(bits >> (8 * b));
+        i += 5;
+    }
+}
+
+} // namespace
+
+void applyE8Translation(std::vector<uint8_t> &data, uint32_t frameSize, uint32_t fileSize) {
+    size_t offset = 0;
+    for (size_t frame = 0; frame < kTranslatedFrames && offset < data.size(); ++frame) {
+        const size_t count = std::min<size_t>(frameSize, data.size() - offset);
+        translateFrame(data.data() + offset, count, static_cast<int64_t>(offset), fileSize);
+        offset += count;
+    }
+}
+
+} // namespace lzxenc

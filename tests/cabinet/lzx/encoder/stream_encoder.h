@@ -1,0 +1,61 @@
+// Writes LZX blocks one after another into frames: the stream header, block
+// headers, the trees (as differences from the previous block's lengths,
+// through pretrees), literals and matches with their position slots, and
+// uncompressed blocks with their repeated offsets and padding.
+#pragma once
+
+#include "frame_writer.h"
+#include "lzx_encoder.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace lzxenc {
+
+class StreamEncoder {
+public:
+    // `stream` holds every output byte of the stream (as the window sees
+    // them); blocks are written over consecutive pieces of it.
+    StreamEncoder(const Options &options, const std::vector<uint8_t> &stream);
+
+    // The block over stream bytes [start, start + size); `tokens` cover them
+    // exactly (ignored for uncompressed blocks). Matches that cross a frame end
+    // are split there.
+    void writeBlock(BlockKind kind, const std::vector<Token> &tokens, size_t start, uint32_t size,
+                    const std::optional<std::array<uint32_t, 3>> &repeats);
+
+    Encoded finish();
+
+private:
+    struct Symbol {
+        uint32_t output;   // bytes of output
+        int main;          // main-tree symbol
+        int length = -1;   // length-tree symbol, -1 for none
+        int extraBits = 0; // verbatim extra bits (aligned: the part above the low 3)
+        uint32_t extra = 0;
+        int aligned = -1; // aligned-tree symbol, -1 for none
+    };
+
+    void writeBlockHeader(BlockKind kind, uint32_t size);
+    void writeCompressed(BlockKind kind, const std::vector<Token> &tokens, size_t start);
+    void writeUncompressed(size_t start, uint32_t size,
+                           const std::optional<std::array<uint32_t, 3>> &repeats);
+    Symbol matchSymbol(uint32_t length, uint32_t distance, bool aligned);
+    void writeLengths(const std::vector<uint8_t> &lengths, const std::vector<uint8_t> &previous,
+                      size_t first, size_t end);
+
+    Options options_;
+    const std::vector<uint8_t> &stream_;
+    FrameWriter writer_;
+    std::vector<uint32_t> slotBase_;
+    std::vector<int> slotBits_;
+    int slotCount_ = 0;
+    std::array<uint32_t, 3> repeats_ = {1, 1, 1};
+    std::vector<uint8_t> mainLengths_, lengthLengths_;
+    bool firstBlock_ = true;
+    bool padPending_ = false;
+    uint32_t fullPadWords_ = 0;
+};
+
+} // namespace lzxenc
