@@ -1,0 +1,105 @@
+// The reader context and the internal steps shared by the reader's source
+// files. Not part of the public interface.
+#pragma once
+
+#include "cab_format.h"
+#include "cab_reader.h"
+#include "decompressor.h"
+
+constexpr uint32_t kNoFolder = 0xFFFF;
+constexpr uint16_t kSizeUnknown = 0xFFFF;
+constexpr uint32_t kPathBuffer = 256; // bytes, with the terminating zero
+
+struct CabContext {
+    CabError *error;
+    CabAllocFn alloc;
+    CabFreeFn free;
+    CabOpenFn open;
+    CabReadFn read;
+    CabWriteFn write;
+    CabCloseFn close;
+    CabSeekFn seek;
+    DecompressorFiles files; // the five file callbacks, for Quantum and LZX
+    int32_t processorType;
+
+    CabNotifyFn notify;
+    CabDecryptFn decrypt;
+    void *user;
+
+    int headerHandle; // header and file entries
+    int dataHandle;   // folder entries and data blocks
+    int outputHandle; // file being extracted, -1 when none
+
+    uint8_t header[cabfmt::kHeaderSize];
+    int64_t folderEntriesAt;
+
+    uint16_t headerReserveSize;
+    uint8_t *headerReserve;
+    uint16_t folderEntrySize;
+    uint8_t *folderEntry;
+    uint16_t blockHeaderSize;
+    uint8_t *blockHeader;
+
+    uint8_t fileEntry[cabfmt::kFileEntrySize];
+    char fileName[kPathBuffer];
+    char previousCabinet[kPathBuffer];
+    char previousDisk[kPathBuffer];
+    char nextCabinet[kPathBuffer];
+    char nextDisk[kPathBuffer];
+    char folderPath[kPathBuffer];
+    char cabinetPath[kPathBuffer];
+
+    uint32_t currentFolder;
+    uint16_t blocksLeft;
+    uint32_t blockStart;
+
+    uint16_t entriesLeft;
+    uint16_t skippedContinued;
+    bool continuation;
+
+    uint16_t compressionType;
+    void *decompressor;
+    uint8_t *compressed;
+    uint32_t compressedSize;
+    uint8_t *uncompressed;
+    uint32_t uncompressedSize;
+
+    CabNotification note;
+    CabDecryptRecord decryptRecord;
+};
+
+// Records an error and returns false, so that steps read `return fail(...)`.
+bool fail(CabContext *ctx, int code, int32_t detail = 0);
+
+// Reads exactly count bytes (retrying short reads); false when fewer came.
+bool readFull(CabContext *ctx, int handle, void *buffer, uint32_t count);
+
+// Header fields of the current cabinet.
+inline uint16_t headerField16(const CabContext *ctx, uint32_t offset) {
+    return cabfmt::get16(ctx->header + offset);
+}
+
+// Opening cabinets (cab_open.cpp). expectSet: check set ID and index.
+bool openCabinet(CabContext *ctx, const char *name, bool expectSet, uint16_t setId,
+                 uint16_t cabinetIndex);
+bool readName(CabContext *ctx, char *name);
+void closeCabinet(CabContext *ctx, bool *closeFailed = nullptr);
+
+// Folders, blocks and decompressors (cab_folder.cpp, cab_decompressor.cpp).
+bool selectFolder(CabContext *ctx, uint32_t index);
+bool loadNextBlock(CabContext *ctx);
+bool selectDecompressor(CabContext *ctx, uint16_t type);
+bool releaseDecompressor(CabContext *ctx);
+bool resetDecompressor(CabContext *ctx);
+bool decompressBlock(CabContext *ctx, uint32_t *produced);
+
+// Current block's header fields.
+inline uint16_t blockCompressed(const CabContext *ctx) {
+    return cabfmt::get16(ctx->blockHeader + 4);
+}
+inline uint16_t blockUncompressed(const CabContext *ctx) {
+    return cabfmt::get16(ctx->blockHeader + 6);
+}
+
+// Reads the next file entry and its name through the header handle.
+bool readFileEntry(CabContext *ctx);
