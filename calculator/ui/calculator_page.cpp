@@ -1,5 +1,7 @@
 #include "ui/calculator_page.h"
 
+#include "ui/qt_text.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,6 @@
 namespace vorn::calc {
 
 namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QRect pixelRect(const ControlSpec &c, int height) {
     return QRect(unitsToPixelsX(c.x), unitsToPixelsY(c.y), unitsToPixelsX(c.width),

@@ -2,12 +2,16 @@
 
 #include "ui/calculator_font.h"
 #include "ui/calculator_page.h"
+#include "ui/qt_text.h"
+#include "ui/window_placement.h"
 
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace vorn::calc {
 
@@ -34,19 +38,18 @@ void styleTabs(QTabWidget *tabs) {
 
 CalculatorWindow::CalculatorWindow(const WindowSpec &spec, QWidget *parent)
     : QWidget(parent, Qt::Window) {
-    setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+    setObjectName(toQString(spec.name));
     setFont(calculatorFont());
     normalSize_ = QSize(unitsToPixelsX(spec.width), unitsToPixelsY(spec.height));
     resize(normalSize_);
+    centreOnScreen(this); // where it goes when restored from maximised
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tab_1"));
     tabs_->setGeometry(unitsToPixelsX(spec.tabX), unitsToPixelsY(spec.tabY),
                        unitsToPixelsX(spec.tabWidth), unitsToPixelsY(spec.tabHeight));
     for (const PageSpec &page : spec.pages)
-        tabs_->addTab(
-            new CalculatorPage(page, tabs_),
-            QString::fromUtf8(page.tabText.data(), static_cast<qsizetype>(page.tabText.size())));
+        tabs_->addTab(new CalculatorPage(page, tabs_), toQString(page.tabText));
     tabs_->setCurrentIndex(0);
     styleTabs(tabs_);
 

@@ -1,13 +1,12 @@
 #include "ui/frame_window.h"
 
 #include "core/page_spec.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QScreen>
 
 namespace vorn::calc {
 
@@ -47,10 +46,7 @@ FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
             this, &QWidget::close);
 
     resize(unitsToPixelsX(kFrameWidth), unitsToPixelsY(kFrameHeight));
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    centreOnScreen(this);
 }
 
 void FrameWindow::closeEvent(QCloseEvent *event) {

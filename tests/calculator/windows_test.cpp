@@ -2,6 +2,7 @@
 #include "core/window_specs.h"
 #include "ui/calculator_window.h"
 #include "ui/change_application.h"
+#include "ui/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +19,6 @@
 
 namespace vorn::calc {
 namespace {
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <typename T> T *child(QWidget *parent, const QString &name) {
     T *found = parent->findChild<T *>(name);
@@ -102,24 +99,24 @@ TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
     for (const WindowSpec *spec : {&massWindowSpec(), &areaWindowSpec()}) {
         QWidget *window = spec == &massWindowSpec() ? app_.massWindow() : app_.areaWindow();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->objectName(), q(spec->name));
+        EXPECT_EQ(window->objectName(), toQString(spec->name));
         auto *tabs = child<QTabWidget>(window, "tab_1");
         ASSERT_EQ(tabs->count(), static_cast<int>(spec->pages.size()));
         EXPECT_EQ(tabs->currentIndex(), 0);
         for (int i = 0; i < tabs->count(); ++i) {
             const PageSpec &page = spec->pages[static_cast<std::size_t>(i)];
-            EXPECT_EQ(tabs->widget(i)->objectName(), q(page.name));
-            EXPECT_EQ(tabs->tabText(i), q(page.tabText));
+            EXPECT_EQ(tabs->widget(i)->objectName(), toQString(page.name));
+            EXPECT_EQ(tabs->tabText(i), toQString(page.tabText));
             for (const ControlSpec &c : page.controls) {
-                QWidget *w = child<QWidget>(tabs->widget(i), q(c.name));
+                QWidget *w = child<QWidget>(tabs->widget(i), toQString(c.name));
                 if (!w) continue;
                 EXPECT_EQ(w->pos(), QPoint(unitsToPixelsX(c.x), unitsToPixelsY(c.y)));
                 EXPECT_EQ(w->width(), unitsToPixelsX(c.width));
                 if (auto *label = qobject_cast<QLabel *>(w)) {
-                    EXPECT_EQ(label->text(), q(c.text));
+                    EXPECT_EQ(label->text(), toQString(c.text));
                 }
                 if (auto *button = qobject_cast<QPushButton *>(w)) {
-                    EXPECT_EQ(button->text(), q(c.text));
+                    EXPECT_EQ(button->text(), toQString(c.text));
                     EXPECT_EQ(button->isDefault(), c.kind == ControlKind::CalculateButton);
                 }
                 if (auto *edit = qobject_cast<QLineEdit *>(w)) {
