@@ -248,6 +248,22 @@ Bytes referenceSecondBlock(const Bytes &first, const std::vector<std::array<unsi
     return window;
 }
 
+// Decodes `first` (stored) and then a fixed block made of the program; the
+// second block must come out as the byte-by-byte rule makes it.
+void checkSecondBlock(const Bytes &first, const std::vector<std::array<unsigned, 2>> &program) {
+    BitWriter w;
+    w.header(true, 1);
+    for (auto [a, distance] : program)
+        distance == 0 ? w.fixedLiteral(static_cast<uint8_t>(a)) : w.fixedMatch(a, distance);
+    const Bytes second = w.fixedSymbol(256).block();
+
+    Decoder decoder;
+    Bytes out;
+    ASSERT_EQ(decoder.decodeFolder({BitWriter().stored(true, first).block(), second}, out), decOk);
+    const Bytes expected = referenceSecondBlock(first, program);
+    EXPECT_TRUE(Bytes(out.begin() + kCabBlockMax, out.end()) == expected);
+}
+
 TEST(MszipWindow, ReferencesReachIntoThePreviousBlock) {
     const Bytes first = makeData(DataKind::Random, kCabBlockMax, 3);
     // {literal, 0} or {length, distance}
@@ -258,19 +274,28 @@ TEST(MszipWindow, ReferencesReachIntoThePreviousBlock) {
         {{3, 1}},                             // distance 1 at position 0: the last byte
         {{'q', 0}, {258, 258}, {100, 32000}}, // far and near mixed
     };
-    for (const auto &program : programs) {
-        BitWriter w;
-        w.header(true, 1);
-        for (auto [a, distance] : program)
-            distance == 0 ? w.fixedLiteral(static_cast<uint8_t>(a)) : w.fixedMatch(a, distance);
-        const Bytes second = w.fixedSymbol(256).block();
+    for (const auto &program : programs)
+        checkSecondBlock(first, program);
+}
 
-        Decoder decoder;
-        Bytes out;
-        ASSERT_EQ(decoder.decodeFolder({BitWriter().stored(true, first).block(), second}, out),
-                  decOk);
-        const Bytes expected = referenceSecondBlock(first, program);
-        EXPECT_TRUE(Bytes(out.begin() + kCabBlockMax, out.end()) == expected);
+TEST(MszipWindow, EveryShortLengthAndDistanceCopiesLikeByteByByte) {
+    // Lengths around every copy width, at distances that overlap the copy or
+    // not; a literal between matches keeps the patterns apart.
+    const Bytes first = makeData(DataKind::Random, kCabBlockMax, 4);
+    std::vector<unsigned> lengths;
+    for (unsigned l = 3; l <= 40; ++l)
+        lengths.push_back(l);
+    for (unsigned l : {63u, 64u, 65u, 100u, 255u, 256u, 257u, 258u})
+        lengths.push_back(l);
+    for (unsigned distance : {1u,  2u,  3u,  4u,  5u,  6u,  7u,   8u,   9u,    15u,   16u,
+                              17u, 31u, 32u, 33u, 64u, 65u, 257u, 300u, 4000u, 32768u}) {
+        SCOPED_TRACE(distance);
+        std::vector<std::array<unsigned, 2>> program;
+        for (unsigned l : lengths) {
+            program.push_back({static_cast<unsigned>('A' + program.size() % 26), 0});
+            program.push_back({l, distance});
+        }
+        checkSecondBlock(first, program);
     }
 }
 
