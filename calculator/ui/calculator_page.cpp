@@ -13,7 +13,7 @@ namespace vorn::calc {
 
 namespace {
 
-QRect pixelRect(const ControlSpec &c, int height) {
+QRect pixelRect(const ControlDefinition &c, int height) {
     return QRect(unitsToPixelsX(c.x), unitsToPixelsY(c.y), unitsToPixelsX(c.width),
                  unitsToPixelsY(height));
 }
@@ -22,7 +22,7 @@ QRect pixelRect(const ControlSpec &c, int height) {
 // the description is the opened list's.
 constexpr int kClosedListHeight = 92;
 
-QWidget *makeControl(const ControlSpec &c, const PageSpec &page, QWidget *parent) {
+QWidget *makeControl(const ControlDefinition &c, const PageDefinition &page, QWidget *parent) {
     QWidget *widget = nullptr;
     int height = c.height;
     switch (c.kind) {
@@ -69,12 +69,12 @@ QWidget *makeControl(const ControlSpec &c, const PageSpec &page, QWidget *parent
 
 } // namespace
 
-CalculatorPage::CalculatorPage(const PageSpec &spec, QWidget *parent)
-    : QWidget(parent), spec_(spec) {
-    setObjectName(toQString(spec.name));
+CalculatorPage::CalculatorPage(const PageDefinition &definition, QWidget *parent)
+    : QWidget(parent), definition_(definition) {
+    setObjectName(toQString(definition.name));
     setAutoFillBackground(true);
-    for (const ControlSpec &c : spec.controls) {
-        QWidget *widget = makeControl(c, spec, this);
+    for (const ControlDefinition &c : definition.controls) {
+        QWidget *widget = makeControl(c, definition, this);
         auto *button = qobject_cast<QPushButton *>(widget);
         if (c.kind == ControlKind::CalculateButton) {
             calculateButton_ = button;
@@ -88,7 +88,7 @@ CalculatorPage::CalculatorPage(const PageSpec &spec, QWidget *parent)
 
 PageTexts CalculatorPage::currentTexts() const {
     PageTexts texts;
-    for (const ControlSpec &c : spec_.controls) {
+    for (const ControlDefinition &c : definition_.controls) {
         QString text;
         QWidget *widget = findChild<QWidget *>(toQString(c.name), Qt::FindDirectChildrenOnly);
         if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -108,11 +108,11 @@ void CalculatorPage::setControlText(std::string_view name, const QString &text) 
 }
 
 void CalculatorPage::calculate() {
-    setControlText(spec_.resultBox, toQString(spec_.calculate(currentTexts())));
+    setControlText(definition_.resultBox, toQString(definition_.calculate(currentTexts())));
 }
 
 void CalculatorPage::clear() {
-    for (std::string_view name : spec_.clearedBoxes)
+    for (std::string_view name : definition_.clearedBoxes)
         setControlText(name, QString());
 }
 
@@ -125,14 +125,15 @@ void CalculatorPage::pressEnter() {
 }
 
 void CalculatorPage::chainTabOrder() {
-    std::vector<const ControlSpec *> ordered;
-    for (const ControlSpec &c : spec_.controls)
+    std::vector<const ControlDefinition *> ordered;
+    for (const ControlDefinition &c : definition_.controls)
         if (c.tabOrder > 0) ordered.push_back(&c);
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const ControlSpec *a, const ControlSpec *b) { return a->tabOrder < b->tabOrder; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ControlDefinition *a, const ControlDefinition *b) {
+                         return a->tabOrder < b->tabOrder;
+                     });
     QWidget *previous = nullptr;
-    for (const ControlSpec *c : ordered) {
+    for (const ControlDefinition *c : ordered) {
         QWidget *widget = findChild<QWidget *>(toQString(c->name), Qt::FindDirectChildrenOnly);
         if (previous) QWidget::setTabOrder(previous, widget);
         previous = widget;

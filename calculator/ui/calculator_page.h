@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/page_spec.h"
+#include "core/page_definition.h"
 
 #include <QWidget>
 
@@ -14,7 +14,7 @@ namespace vorn::calc {
 class CalculatorPage : public QWidget {
     Q_OBJECT
 public:
-    CalculatorPage(const PageSpec &spec, QWidget *parent = nullptr);
+    CalculatorPage(const PageDefinition &definition, QWidget *parent = nullptr);
 
     // Runs the page's handler on the current texts and shows its result.
     void calculate();
@@ -29,7 +29,7 @@ private:
     void setControlText(std::string_view name, const QString &text);
     void chainTabOrder();
 
-    const PageSpec &spec_;
+    const PageDefinition &definition_;
     QPushButton *calculateButton_ = nullptr;
 };
 

@@ -36,19 +36,19 @@ void styleTabs(QTabWidget *tabs) {
 
 } // namespace
 
-CalculatorWindow::CalculatorWindow(const WindowSpec &spec, QWidget *parent)
+CalculatorWindow::CalculatorWindow(const WindowDefinition &definition, QWidget *parent)
     : QWidget(parent, Qt::Window) {
-    setObjectName(toQString(spec.name));
+    setObjectName(toQString(definition.name));
     setFont(calculatorFont());
-    normalSize_ = QSize(unitsToPixelsX(spec.width), unitsToPixelsY(spec.height));
+    normalSize_ = QSize(unitsToPixelsX(definition.width), unitsToPixelsY(definition.height));
     resize(normalSize_);
     centreOnScreen(this); // where it goes when restored from maximised
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tab_1"));
-    tabs_->setGeometry(unitsToPixelsX(spec.tabX), unitsToPixelsY(spec.tabY),
-                       unitsToPixelsX(spec.tabWidth), unitsToPixelsY(spec.tabHeight));
-    for (const PageSpec &page : spec.pages)
+    tabs_->setGeometry(unitsToPixelsX(definition.tabX), unitsToPixelsY(definition.tabY),
+                       unitsToPixelsX(definition.tabWidth), unitsToPixelsY(definition.tabHeight));
+    for (const PageDefinition &page : definition.pages)
         tabs_->addTab(new CalculatorPage(page, tabs_), toQString(page.tabText));
     tabs_->setCurrentIndex(0);
     styleTabs(tabs_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/page_spec.h"
+#include "core/page_definition.h"
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ class CalculatorPage;
 class CalculatorWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit CalculatorWindow(const WindowSpec &spec, QWidget *parent = nullptr);
+    explicit CalculatorWindow(const WindowDefinition &definition, QWidget *parent = nullptr);
 
     CalculatorPage *currentPage() const;
 

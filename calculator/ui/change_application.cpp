@@ -1,14 +1,14 @@
 #include "ui/change_application.h"
 
-#include "core/window_specs.h"
+#include "core/window_definitions.h"
 #include "ui/calculator_window.h"
 #include "ui/frame_window.h"
 
 namespace vorn::calc {
 
 ChangeApplication::ChangeApplication(QObject *parent)
-    : QObject(parent), main_([] { return new CalculatorWindow(massWindowSpec()); }),
-      mianji_([] { return new CalculatorWindow(areaWindowSpec()); }) {}
+    : QObject(parent), main_([] { return new CalculatorWindow(massWindowDefinition()); }),
+      mianji_([] { return new CalculatorWindow(areaWindowDefinition()); }) {}
 
 ChangeApplication::~ChangeApplication() {
     main_.close();

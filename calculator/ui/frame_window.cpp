@@ -1,6 +1,6 @@
 #include "ui/frame_window.h"
 
-#include "core/page_spec.h"
+#include "core/page_definition.h"
 #include "ui/window_placement.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 // Drives the calculator's real windows on the offscreen platform.
-#include "core/window_specs.h"
+#include "core/window_definitions.h"
 #include "ui/calculator_window.h"
 #include "ui/change_application.h"
 #include "ui/qt_text.h"
@@ -96,18 +96,19 @@ TEST_F(CalculatorWindows, QuitClosesFrameAndCalculatorWindows) {
 TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
     choose("m_质量计算");
     choose("m_面积计算");
-    for (const WindowSpec *spec : {&massWindowSpec(), &areaWindowSpec()}) {
-        QWidget *window = spec == &massWindowSpec() ? app_.massWindow() : app_.areaWindow();
+    for (const WindowDefinition *definition : {&massWindowDefinition(), &areaWindowDefinition()}) {
+        QWidget *window =
+            definition == &massWindowDefinition() ? app_.massWindow() : app_.areaWindow();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->objectName(), toQString(spec->name));
+        EXPECT_EQ(window->objectName(), toQString(definition->name));
         auto *tabs = child<QTabWidget>(window, "tab_1");
-        ASSERT_EQ(tabs->count(), static_cast<int>(spec->pages.size()));
+        ASSERT_EQ(tabs->count(), static_cast<int>(definition->pages.size()));
         EXPECT_EQ(tabs->currentIndex(), 0);
         for (int i = 0; i < tabs->count(); ++i) {
-            const PageSpec &page = spec->pages[static_cast<std::size_t>(i)];
+            const PageDefinition &page = definition->pages[static_cast<std::size_t>(i)];
             EXPECT_EQ(tabs->widget(i)->objectName(), toQString(page.name));
             EXPECT_EQ(tabs->tabText(i), toQString(page.tabText));
-            for (const ControlSpec &c : page.controls) {
+            for (const ControlDefinition &c : page.controls) {
                 QWidget *w = child<QWidget>(tabs->widget(i), toQString(c.name));
                 if (!w) continue;
                 EXPECT_EQ(w->pos(), QPoint(unitsToPixelsX(c.x), unitsToPixelsY(c.y)));

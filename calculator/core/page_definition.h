@@ -23,7 +23,7 @@ enum class ControlKind {
 // One control of a page. Positions and sizes are layout units, relative to
 // the page; tabOrder 0 means the control takes no part in the tab order. For
 // a material list the height is that of its opened list.
-struct ControlSpec {
+struct ControlDefinition {
     std::string_view name;
     ControlKind kind;
     std::string_view text;
@@ -39,10 +39,10 @@ using PageTexts = std::map<std::string, std::string, std::less<>>;
 std::string_view textOf(const PageTexts &texts, std::string_view name);
 
 // One tab page: its controls in member order and what its two buttons do.
-struct PageSpec {
+struct PageDefinition {
     std::string_view name;
     std::string_view tabText;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDefinition> controls;
     std::vector<std::string_view> clearedBoxes; // emptied by the clear button, in this order
     std::string_view resultBox;                 // receives the calculated text
     std::span<const MaterialEntry> materials;   // entries of the page's list, if it has one
@@ -51,11 +51,11 @@ struct PageSpec {
 
 // A calculator window: its size when not maximised and its tab control
 // `tab_1` (position, size and tab order) with the pages in order.
-struct WindowSpec {
+struct WindowDefinition {
     std::string_view name;
     int width, height;
     int tabX, tabY, tabWidth, tabHeight, tabOrder;
-    std::vector<PageSpec> pages;
+    std::vector<PageDefinition> pages;
 };
 
 // Layout units to pixels: a horizontal unit is 1/32 and a vertical unit 1/64

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/page_spec.h"
+#include "core/page_definition.h"
 
 namespace vorn::calc {
 
 // The mass window `main`: five shape pages with material lists.
-const WindowSpec &massWindowSpec();
+const WindowDefinition &massWindowDefinition();
 
 // The area window `mianji`: six area pages without materials.
-const WindowSpec &areaWindowSpec();
+const WindowDefinition &areaWindowDefinition();
 
 } // namespace vorn::calc

@@ -1,4 +1,4 @@
-#include "core/page_spec.h"
+#include "core/page_definition.h"
 
 namespace vorn::calc {
 
