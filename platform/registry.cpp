@@ -265,7 +265,7 @@ std::vector<std::u16string> RegistryStore::subKeys(Hive hive, const std::u16stri
 }
 
 std::vector<std::pair<std::u16string, RegValue>>
-RegistryStore::values(Hive hive, const std::u16string &path) const {
+RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValues) const {
     KeyPath key = keyPath(hive, path);
     Statement s(impl_->db,
                 "SELECT name, type, data FROM vals WHERE hive=?1 AND key=?2 ORDER BY fold");
@@ -274,6 +274,28 @@ RegistryStore::values(Hive hive, const std::u16string &path) const {
     while (s.step() == SQLITE_ROW)
         out.emplace_back(utf8ToUtf16(s.text(0)),
                          RegValue{static_cast<std::uint32_t>(s.integer(1)), s.blob(2)});
+    if (!withFolderValues) return out;
+    const std::size_t stored = out.size();
+    for (const FolderValue &v : kFolderValues) {
+        if (v.hive != key.hive || key.fold() != v.keyFold) continue;
+        bool overridden = false;
+        for (std::size_t i = 0; i < stored; ++i)
+            overridden = overridden || equalsIgnoreCase(out[i].first, v.name);
+        if (!overridden) out.emplace_back(v.name, RegValue::string((impl_->folders.*v.folder)()));
+    }
+    return out;
+}
+
+std::u16string RegistryStore::storedPath(Hive hive, const std::u16string &path) const {
+    KeyPath key = keyPath(hive, path);
+    const std::size_t skip = hive == Hive::ClassesRoot ? 2 : 0; // "Software\Classes"
+    std::u16string out;
+    for (std::size_t n = skip + 1; n <= key.names.size(); ++n) {
+        Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND fold=?2");
+        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold(n));
+        if (!out.empty()) out.push_back(u'\\');
+        out += s.step() == SQLITE_ROW ? utf8ToUtf16(s.text(0)) : key.names[n - 1];
+    }
     return out;
 }
 

@@ -106,10 +106,16 @@ public:
                        const RegValue &value);
     RegStatus deleteValue(Hive hive, const std::u16string &path, const std::u16string &name);
 
-    // Direct sub-key names and stored values of a key, in name order.
+    // Direct sub-key names and stored values of a key, in name order. With
+    // withFolderValues, the values answered from the system folders are
+    // listed too (after the stored ones) unless stored values override them.
     std::vector<std::u16string> subKeys(Hive hive, const std::u16string &path) const;
-    std::vector<std::pair<std::u16string, RegValue>> values(Hive hive,
-                                                            const std::u16string &path) const;
+    std::vector<std::pair<std::u16string, RegValue>> values(Hive hive, const std::u16string &path,
+                                                            bool withFolderValues = false) const;
+
+    // The key's path with every name as stored (as first written); the path
+    // given, trimmed of extra backslashes, for names not stored.
+    std::u16string storedPath(Hive hive, const std::u16string &path) const;
 
     // Runs work inside one transaction: every change is kept when work
     // returns true (Ok) and none when it returns false (Cancelled) or the

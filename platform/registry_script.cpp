@@ -347,14 +347,6 @@ void exportKey(const RegistryStore &store, Hive hive, const std::u16string &path
         exportKey(store, hive, path.empty() ? child : path + u"\\" + child, out);
 }
 
-std::u16string trimSlashes(std::u16string path) {
-    while (!path.empty() && path.back() == u'\\')
-        path.pop_back();
-    while (!path.empty() && path.front() == u'\\')
-        path.erase(0, 1);
-    return path;
-}
-
 // The data of a value as one line of text.
 std::string dataText(const RegValue &value) {
     if (std::optional<std::u16string> text = value.text()) return utf16ToUtf8(*text);
@@ -412,7 +404,7 @@ bool describeKey(const RegistryStore &store, const std::u16string &fullKeyName,
         report = "unknown root key in " + utf16ToUtf8(fullKeyName);
         return false;
     }
-    std::u16string path = trimSlashes(key->second);
+    std::u16string path = store.storedPath(key->first, key->second);
     std::string title = utf16ToUtf8(hiveName(key->first) + (path.empty() ? u"" : u"\\" + path));
     if (!store.keyExists(key->first, path)) {
         report = "no key " + title;
@@ -434,7 +426,7 @@ bool describeKey(const RegistryStore &store, const std::u16string &fullKeyName,
         report += line(*valueName, value);
         return true;
     }
-    for (const auto &[name, value] : store.values(key->first, path))
+    for (const auto &[name, value] : store.values(key->first, path, true))
         report += line(name, value);
     for (const std::u16string &child : store.subKeys(key->first, path))
         report += title + "\\" + utf16ToUtf8(child) + "\n";
@@ -465,7 +457,7 @@ bool exportRegistryScript(const RegistryStore &store, const std::u16string &full
     } else {
         auto key = parseKeyName(trim(fullKeyName));
         if (!key) return false;
-        std::u16string path = trimSlashes(key->second);
+        std::u16string path = store.storedPath(key->first, key->second);
         if (!store.keyExists(key->first, path)) return false;
         exportKey(store, key->first, path, text);
     }

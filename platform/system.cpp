@@ -113,6 +113,9 @@ int copyFile(const std::u16string &source, const std::u16string &destination, Co
             // link() fails when the name exists, so a file that appeared
             // meanwhile is not replaced either.
             if (link(temp.c_str(), dst.c_str()) != 0) error = errno;
+            // File systems without hard links: the closest safe step.
+            if ((error == EPERM || error == EOPNOTSUPP) && access(dst.c_str(), F_OK) != 0)
+                error = rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno;
         } else if (rename(temp.c_str(), dst.c_str()) != 0) {
             error = errno;
         }

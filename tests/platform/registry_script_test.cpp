@@ -156,8 +156,16 @@ TEST_F(RegistryScriptTest, DescribeKeyShowsValuesAndSubKeys) {
     std::string report;
     ASSERT_TRUE(describeKey(*store, u"HKLM\\Software\\Vorn\\VRD", u"Count", report));
     EXPECT_NE(report.find("Count    REG_DWORD    0x2a (42)"), std::string::npos) << report;
-    ASSERT_TRUE(describeKey(*store, u"HKLM\\Software\\Vorn", std::nullopt, report));
-    EXPECT_NE(report.find("\\VRD"), std::string::npos) << report;
+    // Names are shown as stored, whatever case the query used.
+    ASSERT_TRUE(describeKey(*store, u"hklm\\SOFTWARE\\vorn\\", std::nullopt, report));
+    EXPECT_EQ(report.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vorn\n"), 0u) << report;
+    EXPECT_NE(report.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vorn\\VRD\n"), std::string::npos);
+    // Values answered from the system folders are listed too.
+    ASSERT_TRUE(describeKey(*store, u"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion",
+                            std::nullopt, report));
+    EXPECT_NE(report.find("ProgramFilesDir    REG_SZ    " + dir.path("home/.local/opt/")),
+              std::string::npos)
+        << report;
     EXPECT_FALSE(describeKey(*store, u"HKLM\\Software\\Vorn\\VRD", u"Nope", report));
     EXPECT_FALSE(describeKey(*store, u"HKLM\\Nope", std::nullopt, report));
     EXPECT_EQ(typeName(0x99), "REG_0x99");

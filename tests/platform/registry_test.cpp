@@ -49,6 +49,8 @@ TEST_F(RegistryTest, KeysAreCaseInsensitiveAndCasePreserving) {
     EXPECT_FALSE(store->keyExists(Hive::CurrentUser, u"Software\\Vorn"));
     EXPECT_EQ(store->subKeys(Hive::LocalMachine, u"SOFTWARE\\VORN"),
               std::vector<std::u16string>{u"Product"});
+    EXPECT_EQ(store->storedPath(Hive::LocalMachine, u"SOFTWARE\\VORN\\product\\Missing\\"),
+              u"Software\\Vorn\\Product\\Missing");
 
     auto key = RegistryKey::open(*store, Hive::LocalMachine, u"software\\vorn\\PRODUCT\\");
     ASSERT_TRUE(key);
@@ -169,6 +171,9 @@ TEST_F(RegistryTest, FolderValuesComeFromTheSystemFoldersUnlessStored) {
     // A stored value wins; setting works although the key was never created.
     ASSERT_EQ(key->setValue(u"ProgramFilesDir", RegValue::string(u"/srv/apps/")), RegStatus::Ok);
     EXPECT_EQ(key->queryValue(u"ProgramFilesDir")->text(), u"/srv/apps/");
+    auto listed = store->values(Hive::LocalMachine, currentVersion, true);
+    ASSERT_EQ(listed.size(), 1u); // the stored one, not the folder's answer besides
+    EXPECT_EQ(listed[0].second.text(), u"/srv/apps/");
     ASSERT_EQ(key->deleteValue(u"ProgramFilesDir"), RegStatus::Ok);
     EXPECT_EQ(key->queryValue(u"ProgramFilesDir")->text(), dir.wide("home/.local/opt/"));
 }
