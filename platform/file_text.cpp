@@ -23,13 +23,17 @@ std::u16string decodeUtf16(const std::string &bytes, std::size_t start, bool big
 
 } // namespace
 
-std::u16string decodeTextFile(const std::string &bytes) {
+std::u16string decodeTextFile(const std::string &bytes, Language narrowLanguage) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return decodeUtf16(bytes, 2, false);
     if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) return decodeUtf16(bytes, 2, true);
     if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
         return utf8ToUtf16(std::string_view(bytes).substr(3));
-    return utf8ToUtf16(bytes);
+    std::u16string text = utf8ToUtf16(bytes);
+    // Valid UTF-8 comes back unchanged from the round trip; anything else
+    // had bytes replaced.
+    if (utf16ToUtf8(text) != bytes) return fromAnsiCodePage(bytes, narrowLanguage);
+    return text;
 }
 
 std::vector<std::u16string> splitLines(const std::u16string &text) {

@@ -41,10 +41,10 @@ ProfileFile ProfileFile::load(const std::u16string &path) {
     return parse(bytes);
 }
 
-ProfileFile ProfileFile::parse(const std::string &fileBytes) {
+ProfileFile ProfileFile::parse(const std::string &fileBytes, Language narrowLanguage) {
     ProfileFile profile;
     Section *current = nullptr;
-    for (const std::u16string &raw : splitLines(decodeTextFile(fileBytes))) {
+    for (const std::u16string &raw : splitLines(decodeTextFile(fileBytes, narrowLanguage))) {
         std::u16string line = trim(raw);
         if (line.empty() || line.front() == u';') continue;
         if (line.front() == u'[') {

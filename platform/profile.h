@@ -9,9 +9,12 @@
 // ignored); a key line is "key=value"; names are trimmed of blanks and tabs
 // and matched without regard to case; values are trimmed, and one pair of
 // matching quotes around the whole value is removed. Lines starting with ';'
-// and lines without '=' are not keys. When a section or key appears twice,
-// the first one counts. A missing file or section gives the default.
+// and lines without '=' are not keys. A file without a mark that is not
+// valid UTF-8 is read in the ANSI code page of the language in force. When a section or key appears
+// twice, the first one counts. A missing file or section gives the default.
 #pragma once
+
+#include "system_folders.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +29,10 @@ class ProfileFile {
 public:
     // Missing or unreadable file: an empty profile.
     static ProfileFile load(const std::u16string &path);
-    static ProfileFile parse(const std::string &fileBytes);
+    // A file without a byte-order mark that is not valid UTF-8 is read in the
+    // ANSI code page of narrowLanguage.
+    static ProfileFile parse(const std::string &fileBytes,
+                             Language narrowLanguage = languageInForce());
 
     std::optional<std::u16string> value(const std::u16string &section,
                                         const std::u16string &key) const;

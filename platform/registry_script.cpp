@@ -214,7 +214,8 @@ std::vector<LogicalLine> logicalLines(const std::vector<std::u16string> &lines) 
 }
 
 std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &fileBytes) {
-    std::vector<LogicalLine> lines = logicalLines(splitLines(decodeTextFile(fileBytes)));
+    std::vector<LogicalLine> lines =
+        logicalLines(splitLines(decodeTextFile(fileBytes, languageInForce())));
     std::vector<Operation> ops;
     std::size_t i = 0;
     while (i < lines.size() && lines[i].text.empty())

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace vorn::platform {
@@ -78,7 +79,8 @@ std::optional<std::string> SystemFolders::variable(const std::string &name) cons
 
 std::string SystemFolders::home() const {
     if (auto h = variable("HOME")) return *h;
-    return "/root";
+    const passwd *user = getpwuid(geteuid());
+    return user && user->pw_dir ? user->pw_dir : "/";
 }
 
 std::string SystemFolders::dataHome() const {

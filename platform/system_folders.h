@@ -17,6 +17,7 @@
 //   desktop          XDG desktop directory                  the same as per user
 //   platform state   $XDG_STATE_HOME/vorn/                  R/var/lib/vorn/
 //
+// $HOME defaults to the user's home folder in the password database.
 // $XDG_DATA_HOME defaults to $HOME/.local/share, $XDG_STATE_HOME to
 // $HOME/.local/state; the desktop directory is $XDG_DESKTOP_DIR, else the
 // XDG_DESKTOP_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Desktop.

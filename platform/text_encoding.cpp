@@ -140,31 +140,24 @@ int ansiCodePage(Language language) {
 }
 
 bool toAnsiCodePage(std::u16string_view text, Language language, std::string &out) {
-    // Through UTF-8 first, so that unpaired surrogates are already replaced.
-    std::string utf8 = utf16ToUtf8(text);
-    std::string result;
-    iconv_t cd = iconv_open(codePageName(language), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(cd);
-    // Convert one character at a time so that a character the code page
-    // lacks becomes exactly one '?'.
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        len = std::min(len, utf8.size() - i);
-        if (len == 1) {
-            result.push_back(static_cast<char>(c));
-        } else {
-            bool ok = false;
-            std::string one = convert(codePageName(language), "UTF-8",
-                                      std::string_view(utf8).substr(i, len), len, "?", &ok);
-            result += one.empty() ? std::string("?") : one;
-        }
-        i += len;
+    // Through UTF-32, one four-byte unit per character, so that a character
+    // the code page lacks is skipped whole and stands as one '?'.
+    std::string utf32;
+    utf32.reserve(text.size() * 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = kReplacement;
+        for (int k = 0; k < 4; ++k)
+            utf32.push_back(static_cast<char>((c >> (8 * k)) & 0xFF));
     }
-    out = std::move(result);
-    return true;
+    bool ok = false;
+    std::string result = convert(codePageName(language), "UTF-32LE", utf32, 4, "?", &ok);
+    if (ok) out = std::move(result);
+    return ok;
 }
 
 std::string toAnsiCodePage(std::u16string_view text, Language language) {

@@ -105,6 +105,12 @@ TEST(Profile, MissingFileSectionOrKeyGivesTheDefault) {
     EXPECT_EQ(profile.getInt(u"English", u"ProgramLnk", 0), 2u);
 }
 
+TEST(Profile, FileInTheChineseCodePage) {
+    const std::string gbk = "[\xD6\xD0\xCE\xC4]\r\nName=\xCA\xD4\xD1\xE9\r\n"; // [中文] Name=试验
+    EXPECT_EQ(ProfileFile::parse(gbk, Language::Chinese).getString(u"中文", u"Name", u"", 299),
+              u"试验");
+}
+
 TEST(Profile, BrokenFilesDoNotBreakTheReader) {
     struct Case {
         const char *what;
@@ -118,8 +124,9 @@ TEST(Profile, BrokenFilesDoNotBreakTheReader) {
         {"line without equals sign", "[A]\ngarbage line\nName=y\n", u"y"},
         {"odd UTF-16 length", std::string("\xFF\xFE[\0A\0]\0\n\0N\0a\0m\0e\0=\0z\0\n\0\n", 25),
          u"z"},
-        {"invalid UTF-8",
-         "[A]\nName=a\xFF"
+        {"not UTF-8: the English code page", "[A]\nName=caf\xE9\n", u"caf\u00E9"},
+        {"UTF-8 mark, then broken UTF-8",
+         "\xEF\xBB\xBF[A]\nName=a\xFF"
          "b\n",
          u"a\uFFFDb"},
         {"old Mac line ends", "[A]\rName=cr\r", u"cr"},
@@ -127,7 +134,8 @@ TEST(Profile, BrokenFilesDoNotBreakTheReader) {
         {"inline semicolon is part of the value", "[A]\nName=a ; b\n", u"a ; b"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ProfileFile::parse(c.bytes).getString(u"A", u"Name", u"", 299), c.expectedName)
+        EXPECT_EQ(ProfileFile::parse(c.bytes, Language::English).getString(u"A", u"Name", u"", 299),
+                  c.expectedName)
             << c.what;
     }
 }
