@@ -49,7 +49,7 @@ template <uint32_t chunk> inline void copyChunked(uint8_t *dst, uint32_t distanc
 // Writes n bytes at dst from distance bytes before it (distance >= 1, the
 // source fully inside the buffer). Where source and destination overlap the
 // repeated bytes come out as a byte-by-byte copy would make them.
-inline void copyMatch(uint8_t *dst, uint32_t distance, uint32_t n) {
+[[gnu::always_inline]] inline void copyMatch(uint8_t *dst, uint32_t distance, uint32_t n) {
     if (distance >= n) {
         copyDisjoint(dst, dst - distance, n);
     } else if (distance >= 16) {
