@@ -112,6 +112,9 @@ int compactDatabase(const std::u16string &sourceConnection,
     }
     written = db.exec("DETACH DATABASE compacted") == SQLITE_OK && written;
     db.close();
+    // The scratch name was made private (0600); the copy gets the source's
+    // permissions, as a plain copy of it would.
+    if (written) written = chmod(temp.c_str(), st.st_mode & 07777) == 0;
     if (written) written = rename(temp.c_str(), destinationPath.c_str()) == 0;
     if (!written) {
         unlink(temp.c_str());

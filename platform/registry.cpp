@@ -177,7 +177,8 @@ RegStatus RegistryStore::createKey(Hive hive, const std::u16string &path) {
 
 RegStatus RegistryStore::deleteKey(Hive hive, const std::u16string &path) {
     KeyPath key = keyPath(hive, path);
-    if (key.names.empty()) return RegStatus::BadName;
+    // A hive's root cannot go, nor the key that stands as HKEY_CLASSES_ROOT.
+    if (key.names.size() <= (hive == Hive::ClassesRoot ? 2u : 0u)) return RegStatus::BadName;
     if (!impl_->begin()) return RegStatus::StoreError;
     if (!impl_->storedKey(key)) {
         impl_->finish(true);

@@ -3,6 +3,7 @@
 #include "temp_folder.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ protected:
 } // namespace
 
 TEST_F(DatabaseTest, CompactsIntoTheDestinationWithItsPassword) {
+    chmod(db.c_str(), 0644);
     ASSERT_EQ(compactDatabase(source(db, "plorva"), destination(dir.path("db_n.mdb"), "newpw")),
               dbOk);
     const std::string out = dir.path("db_n.mdb");
@@ -71,6 +73,9 @@ TEST_F(DatabaseTest, CompactsIntoTheDestinationWithItsPassword) {
     EXPECT_EQ(runSql(out, "", "SELECT count(*) FROM rec"), "ERROR"); // encrypted
     EXPECT_LT(dir.read("db_n.mdb").size(), original.size() / 4);
     EXPECT_EQ(dir.read("records.mdb"), original);
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u); // readable by others, like the source
 }
 
 TEST_F(DatabaseTest, RelativePathsResolveInTheCurrentFolder) {

@@ -203,5 +203,6 @@ TEST(RegeditProgram, ImportsTheRegisterBlockOfASetupIniAndShowsIt) {
     EXPECT_NE(message.find("line 3"), std::string::npos) << message;
     EXPECT_EQ(run("query 'HKLM\\X'").first, 1);
     EXPECT_EQ(run("-e '" + dir.path("all.reg") + "'").first, 0);
+    EXPECT_EQ(run("-s '" + dir.path("missing.tmp") + "'").first, 1);
     EXPECT_EQ(run("").first, 2);
 }

@@ -103,6 +103,7 @@ TEST_F(RegistryTest, MissingKeysAndValues) {
     EXPECT_EQ(store->deleteValue(Hive::LocalMachine, u"Software\\Yes", u"x"), RegStatus::NotFound);
     EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"Software\\Nope"), RegStatus::NotFound);
     EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"\\"), RegStatus::BadName);
+    EXPECT_EQ(store->deleteKey(Hive::ClassesRoot, u""), RegStatus::BadName);
 }
 
 TEST_F(RegistryTest, DeleteKeyTakesItsSubtreeAndNothingElse) {
