@@ -135,3 +135,9 @@ int CabUnpack(CabContext *context, const char *cabinetName, const char *folderPa
 // Releases the decompressor, the buffers, open cabinet handles and the
 // context. Always 1.
 int CabFreeContext(CabContext *context);
+
+// The compression type of a folder of the cabinet being walked, for callers
+// that describe entries (listings). Valid only inside a notification while a
+// cabinet is open; folderIndex may be an entry's continuation marker. Leaves
+// the reader's positions unchanged. 1 on success, 0 otherwise.
+int CabGetFolderType(CabContext *context, uint32_t folderIndex, uint16_t *compressionType);

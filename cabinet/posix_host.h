@@ -1,0 +1,30 @@
+// The reader's host callbacks on the C heap and POSIX file descriptors. Open
+// flags and modes in the cabinet convention are mapped to their POSIX
+// counterparts; the name "*" (followed by a zero byte and the window size)
+// asks for an anonymous scratch file, used by the Quantum decoder to page its
+// window, which disappears when closed.
+#pragma once
+
+#include "cab_callbacks.h"
+
+#include <cstdint>
+
+namespace posixhost {
+
+void *alloc(uint32_t size);
+void release(void *memory);
+int open(const char *path, int flags, int mode);
+int32_t read(int handle, void *buffer, uint32_t count);
+int32_t write(int handle, const void *buffer, uint32_t count);
+int close(int handle);
+int64_t seek(int handle, int64_t offset, int origin);
+
+// Open flags and permission bits in POSIX terms.
+int posixFlags(int cabFlags);
+unsigned posixMode(int cabMode);
+
+// An anonymous read-write file in TMPDIR (or /tmp): O_TMPFILE where the file
+// system has it, else a unique file removed at once. -1 on failure.
+int openScratchFile();
+
+} // namespace posixhost

@@ -1,0 +1,269 @@
+// The two-pass driver behind Fendra on real files: contents, folders, dates,
+// read-only bits, progress texts and percentages, the standard-output
+// messages, and the refusals that keep every write inside the destination.
+#include "cab_writer.h"
+#include "extract_driver.h"
+#include "output_files.h"
+#include "temp_dir.h"
+#include "terminal_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cabwriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t size, uint32_t seed = 1) {
+    std::vector<uint8_t> bytes(size);
+    for (auto &b : bytes)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+class RecordingSink : public ProgressSink {
+public:
+    void setStatus(const std::string &text) override { statuses.push_back(text); }
+    void setPercent(int percent) override { percents.push_back(percent); }
+    std::vector<std::string> statuses;
+    std::vector<int> percents;
+};
+
+bool extract(const std::string &cabinet, const std::string &destination, int percentage = 0) {
+    NullProgress sink;
+    ExtractDriver driver(sink, percentage);
+    return driver.run(cabinet, destination);
+}
+
+struct stat statOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+CabSpec sampleSpec() {
+    CabSpec spec;
+    spec.folders.resize(2);
+    spec.files = {
+        {.name = "readme.txt",
+         .data = pattern(3000),
+         .date = dosDate(2001, 2, 3),
+         .time = dosTime(4, 5, 6)},
+        {.name = "bin\\tool", .data = pattern(70000, 2), .attributes = 0x21},
+        {.name = "docs\\deep\\x.txt", .data = pattern(10, 3), .attributes = 0x27, .folder = 1},
+        {.name = "empty", .data = {}},
+    };
+    return spec;
+}
+
+} // namespace
+
+TEST(ExtractDriver, ExtractsContentsFoldersDatesAndReadOnly) {
+    for (const char *suffix : {"", "/"}) {
+        TempDir dir;
+        CabSpec spec = sampleSpec();
+        writeCabinetFiles(spec, dir.str(), {});
+        std::string cabinet = dir / "set1.cab";
+        std::string dest = dir / "out";
+        fs::create_directory(dest);
+        ASSERT_TRUE(extract(cabinet, dest + suffix)) << "suffix '" << suffix << "'";
+        for (const CabFileSpec &file : spec.files) {
+            std::string name = file.name;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::string path = dest + "/" + name;
+            EXPECT_EQ(TempDir::read(path), file.data) << name;
+            struct stat st = statOf(path);
+            int64_t expected = 0;
+            ASSERT_TRUE(outputfiles::dosToUnixTime(file.date, file.time, &expected));
+            EXPECT_EQ(st.st_mtime, expected) << name;
+            EXPECT_NE(st.st_atime, st.st_mtime) << "access time is left alone: " << name;
+            EXPECT_EQ((st.st_mode & 0222) == 0, (file.attributes & 1) != 0) << name;
+        }
+    }
+}
+
+TEST(ExtractDriver, ProgressShowsTheShareOfBytesBegunBeforeEachFile) {
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "a", .data = pattern(100)},
+                  {.name = "b", .data = pattern(100)},
+                  {.name = "c", .data = pattern(200)}};
+    writeCabinetFiles(spec, dir.str());
+    RecordingSink sink;
+    ExtractDriver driver(sink);
+    ASSERT_TRUE(driver.run(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(sink.percents, (std::vector<int>{0, 25, 50}));
+    EXPECT_EQ(sink.statuses, (std::vector<std::string>{"正在解压文件...", "Fendra File: a",
+                                                       "Fendra File: b", "Fendra File: c"}));
+    EXPECT_EQ(driver.total(), 400);
+    EXPECT_EQ(driver.percentage(), 100);
+
+    // The next call starts from where the last one left the bar.
+    RecordingSink again;
+    ExtractDriver next(again, driver.percentage());
+    ASSERT_TRUE(next.run(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(again.percents, (std::vector<int>{100, 25, 50}));
+}
+
+TEST(ExtractDriver, OnlyEmptyFilesShowAFullBar) {
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "a", .data = {}}, {.name = "b", .data = {}}};
+    writeCabinetFiles(spec, dir.str());
+    RecordingSink sink;
+    ExtractDriver driver(sink);
+    ASSERT_TRUE(driver.run(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(sink.percents, (std::vector<int>{0, 100}));
+}
+
+TEST(ExtractDriver, MessagesForMissingAndForeignFiles) {
+    TempDir dir;
+    TempDir::write(dir / "notes.txt", pattern(100));
+    struct Case {
+        std::string cabinet, message;
+    } cases[] = {
+        {dir / "absent.cab", "不能打开 '" + (dir / "absent.cab") + "' \n"},
+        {dir / "notes.txt",
+         "CabIsCabinet() failed: '" + (dir / "notes.txt") + "' 不是CAB压缩文件\n"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(extract(c.cabinet, dir.str()));
+        std::string out = testing::internal::GetCapturedStdout();
+        // Once per pass: the counting pass and the extracting pass.
+        EXPECT_EQ(out, c.message + c.message);
+    }
+}
+
+TEST(ExtractDriver, CabinetWithoutFolderIsOpenedInTheCurrentFolder) {
+    TempDir dir;
+    writeCabinetFiles(sampleSpec(), dir.str());
+    std::string previous = fs::current_path().string();
+    fs::current_path(dir.path());
+    bool ok = extract("set1.cab", "out/");
+    fs::current_path(previous);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs::exists(dir / "out/docs/deep/x.txt"));
+}
+
+// Entries whose names would lead outside the destination are refused and
+// the pass fails; nothing is written anywhere but below the destination.
+TEST(ExtractDriver, RefusesNamesOutsideTheDestination) {
+    for (const char *name : {"..\\evil.txt", "\\evil.txt", "/evil.txt", "C:\\evil.txt",
+                             "a\\..\\..\\evil.txt", "a\\\\evil.txt", ".\\evil.txt"}) {
+        TempDir dir;
+        CabSpec spec;
+        spec.files = {{.name = "first.txt", .data = pattern(5)},
+                      {.name = name, .data = pattern(5, 2)}};
+        writeCabinetFiles(spec, dir.str());
+        fs::create_directories(dir / "out/a");
+        EXPECT_FALSE(extract(dir / "set1.cab", dir / "out/a")) << name;
+        size_t files = 0;
+        for (auto &entry : fs::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file()) ++files;
+        EXPECT_EQ(files, 2u) << name << ": only the cabinet and first.txt";
+        EXPECT_TRUE(fs::exists(dir / "out/a/first.txt"));
+    }
+}
+
+TEST(ExtractDriver, PathsBeyondTheBufferLimitAreRefused) {
+    TempDir dir;
+    std::string dest = dir / "out";
+    fs::create_directory(dest);
+    CabSpec spec;
+    size_t room = ExtractDriver::kPathLimit - 1 - (dest.size() + 1);
+    spec.files = {{.name = std::string(room, 'f'), .data = pattern(5)}};
+    writeCabinetFiles(spec, dir.str());
+    EXPECT_TRUE(extract(dir / "set1.cab", dest)) << "a path of 255 bytes fits";
+    spec.files[0].name += "g";
+    writeCabinetFiles(spec, dir.str());
+    EXPECT_FALSE(extract(dir / "set1.cab", dest));
+    EXPECT_FALSE(fs::exists(dest + "/" + spec.files[0].name));
+}
+
+TEST(ExtractDriver, ExistingLongerFileIsTruncated) {
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "a.txt", .data = pattern(10)}};
+    writeCabinetFiles(spec, dir.str());
+    TempDir::write(dir / "a.txt", pattern(5000, 9));
+    ASSERT_TRUE(extract(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(TempDir::read(dir / "a.txt"), spec.files[0].data);
+}
+
+TEST(ExtractDriver, ExistingReadOnlyFileFailsTheExtraction) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "a.txt", .data = pattern(10)}};
+    writeCabinetFiles(spec, dir.str());
+    TempDir::write(dir / "a.txt", pattern(5, 9));
+    fs::permissions(dir / "a.txt", fs::perms::owner_read);
+    EXPECT_FALSE(extract(dir / "set1.cab", dir.str()));
+}
+
+// A set whose second cabinet is missing ends the pass instead of asking for
+// the cabinet forever; a complete set is followed through.
+TEST(ExtractDriver, FollowsSetsAndStopsAtAMissingCabinet) {
+    TempDir dir;
+    CabSpec spec;
+    spec.maxCabinetSize = 20000;
+    spec.folders[0].blockSize = 4096;
+    spec.files = {{.name = "big", .data = pattern(50000, 7)}};
+    writeCabinetFiles(spec, dir.str());
+    ASSERT_TRUE(extract(dir / "set1.cab", dir / ""));
+    EXPECT_EQ(TempDir::read(dir / "big"), spec.files[0].data);
+    fs::remove(dir / "set2.cab");
+    EXPECT_FALSE(extract(dir / "set1.cab", dir / ""));
+}
+
+TEST(OutputFiles, SafeRelativeNames) {
+    struct Case {
+        const char *entry;
+        const char *relative; // nullptr: refused
+    } cases[] = {
+        {"a.txt", "a.txt"},      {"dir\\sub\\a.txt", "dir/sub/a.txt"},
+        {"..a\\b..", "..a/b.."}, {"", nullptr},
+        {"..", nullptr},         {"a\\..", nullptr},
+        {"a\\.\\b", nullptr},    {"\\a", nullptr},
+        {"/a", nullptr},         {"c:a", nullptr},
+        {"a\\", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string relative;
+        bool ok = outputfiles::safeRelativeName(c.entry, &relative);
+        EXPECT_EQ(ok, c.relative != nullptr) << c.entry;
+        if (ok && c.relative) {
+            EXPECT_EQ(relative, c.relative);
+        }
+    }
+}
+
+TEST(OutputFiles, DosTimesOutOfRangeAreNotConverted) {
+    int64_t seconds = 0;
+    EXPECT_TRUE(outputfiles::dosToUnixTime(dosDate(2024, 2, 29), dosTime(23, 59, 58), &seconds));
+    for (auto [date, time] : {std::pair{dosDate(2023, 2, 29), dosTime(1, 1, 1)},
+                              std::pair{dosDate(2023, 13, 1), dosTime(1, 1, 1)},
+                              std::pair{uint16_t(dosDate(2023, 1, 1) & ~0x1F), dosTime(1, 1, 1)},
+                              std::pair{dosDate(2023, 1, 1), dosTime(24, 0, 0)},
+                              std::pair{dosDate(2023, 1, 1), uint16_t(0x1E)}})
+        EXPECT_FALSE(outputfiles::dosToUnixTime(date, time, &seconds)) << date << " " << time;
+}
+
+TEST(TerminalProgress, DrawsBarPercentAndTheEndOfTheStatus) {
+    std::FILE *sink = std::tmpfile();
+    {
+        TerminalProgress progress(sink, 10);
+        progress.setStatus("Fendra File: a.txt");
+        progress.setPercent(45);
+        EXPECT_EQ(progress.line(), "[####------]  45% Fendra File: a.txt");
+        progress.setStatus("Fendra File: " + std::string(60, 'x'));
+        EXPECT_EQ(progress.line(), "[####------]  45% ..." + std::string(40, 'x'));
+        progress.setPercent(250);
+        EXPECT_EQ(progress.line().substr(0, 17), "[##########] 100%");
+    }
+    std::fclose(sink);
+}
