@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "file_helpers.h"
+#include "file_text.h"
 #include "sqlite_db.h"
 #include "text_encoding.h"
 
@@ -11,16 +13,8 @@ namespace vorn::platform {
 
 namespace {
 
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
 std::u16string trim(std::u16string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return std::u16string(s);
+    return std::u16string(trimBlanks(s));
 }
 
 // A file path as an SQLite URI with the given mode ("ro", "rwc"), so that
@@ -37,11 +31,6 @@ std::string fileUri(const std::string &path, const char *mode) {
         }
     }
     return uri + "?mode=" + mode;
-}
-
-std::string folderOf(const std::string &path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace
@@ -95,8 +84,8 @@ int compactDatabase(const std::u16string &sourceConnection,
 
     // The compacted copy is written beside the destination and moved into
     // place only when complete.
-    std::string temp = folderOf(destinationPath) + ".vorn-compact-XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    int fd = createFileBeside(destinationPath, temp);
     if (fd < 0) return dbCannotWrite;
     close(fd);
     bool written = false;

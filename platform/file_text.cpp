@@ -2,9 +2,6 @@
 
 #include "text_encoding.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace vorn::platform {
 
 namespace {
@@ -49,11 +46,12 @@ std::vector<std::u16string> splitLines(const std::u16string &text) {
     return lines;
 }
 
-bool readWholeFile(const std::string &utf8Path, std::string &bytes) {
-    std::ifstream in(utf8Path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+std::u16string_view trimBlanks(std::u16string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace vorn::platform

@@ -8,16 +8,20 @@
 #include "system_folders.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::platform {
 
 std::u16string decodeTextFile(const std::string &bytes, Language narrowLanguage);
 
+// Blanks and tabs, the white space around names and values.
+inline bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+std::u16string_view trimBlanks(std::u16string_view text);
+
 // Splits at CR LF, LF or CR; a final line without an end is kept.
 std::vector<std::u16string> splitLines(const std::u16string &text);
-
-// Reads a whole file; false when it cannot be opened or read.
-bool readWholeFile(const std::string &utf8Path, std::string &bytes);
 
 } // namespace vorn::platform

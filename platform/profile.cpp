@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include "file_helpers.h"
 #include "file_text.h"
 #include "text_encoding.h"
 
@@ -9,17 +10,8 @@ namespace vorn::platform {
 
 namespace {
 
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
 std::u16string trim(std::u16string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return std::u16string(s.substr(b, e - b));
+    return std::u16string(trimBlanks(s));
 }
 
 std::u16string unquote(std::u16string v) {

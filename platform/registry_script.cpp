@@ -10,21 +10,6 @@ namespace vorn::platform {
 
 namespace {
 
-constexpr std::u16string_view kHeader4 = u"REGEDIT4";
-constexpr std::u16string_view kHeader5 = u"Windows Registry Editor Version 5.00";
-
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-std::u16string_view trim(std::u16string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // ---- parsed operations -------------------------------------------------------
 
 struct CreateKey {
@@ -78,12 +63,12 @@ int hexDigit(char16_t c) {
 // "aa,bb, cc" → bytes; each item one or two hex digits.
 std::optional<std::vector<std::uint8_t>> hexBytes(std::u16string_view list) {
     std::vector<std::uint8_t> out;
-    list = trim(list);
+    list = trimBlanks(list);
     if (list.empty()) return out;
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(u',', start);
-        std::u16string_view item = trim(
+        std::u16string_view item = trimBlanks(
             list.substr(start, comma == std::u16string_view::npos ? list.npos : comma - start));
         if (item.empty() && comma == std::u16string_view::npos && !out.empty()) break; // "aa,"
         if (item.empty() || item.size() > 2) return std::nullopt;
@@ -119,17 +104,18 @@ std::vector<std::uint8_t> widenOldText(const std::vector<std::uint8_t> &bytes) {
 // The data after '=': nullopt value means a deletion ("-").
 std::variant<std::monostate, RegValue, std::string> parseData(std::u16string_view data,
                                                               bool oldFormat) {
-    data = trim(data);
+    data = trimBlanks(data);
     if (data == u"-") return std::monostate{};
     if (!data.empty() && data.front() == u'"') {
         std::size_t pos = 0;
         std::optional<std::u16string> text = quoted(data, pos);
         if (!text) return std::string("the text has no closing quote");
-        if (!trim(data.substr(pos)).empty()) return std::string("text after the closing quote");
+        if (!trimBlanks(data.substr(pos)).empty())
+            return std::string("text after the closing quote");
         return RegValue::string(*text);
     }
     if (startsWith(data, u"dword:")) {
-        std::u16string_view digits = trim(data.substr(6));
+        std::u16string_view digits = trimBlanks(data.substr(6));
         if (digits.empty() || digits.size() > 8)
             return std::string("dword needs 1 to 8 hex digits");
         std::uint32_t value = 0;
@@ -197,16 +183,16 @@ bool continues(const std::u16string &t) {
     if (t.empty() || t.back() != u'\\' || (t.front() != u'"' && t.front() != u'@')) return false;
     auto line = splitValueLine(t);
     auto *value = std::get_if<ValueLine>(&line);
-    return value && startsWith(trim(value->data), u"hex");
+    return value && startsWith(trimBlanks(value->data), u"hex");
 }
 
 std::vector<LogicalLine> logicalLines(const std::vector<std::u16string> &lines) {
     std::vector<LogicalLine> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        LogicalLine line{static_cast<int>(i + 1), std::u16string(trim(lines[i]))};
+        LogicalLine line{static_cast<int>(i + 1), std::u16string(trimBlanks(lines[i]))};
         while (continues(line.text) && i + 1 < lines.size()) {
             line.text.pop_back();
-            line.text += trim(lines[++i]);
+            line.text += trimBlanks(lines[++i]);
         }
         out.push_back(std::move(line));
     }
@@ -220,11 +206,12 @@ std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &
     std::size_t i = 0;
     while (i < lines.size() && lines[i].text.empty())
         ++i;
-    if (i == lines.size() || (lines[i].text != kHeader4 && lines[i].text != kHeader5))
+    if (i == lines.size() ||
+        (lines[i].text != kRegistryHeader4 && lines[i].text != kRegistryHeader5))
         return ParseError{i < lines.size() ? lines[i].number : 1,
                           "the script does not start with \"REGEDIT4\" or \"Windows Registry "
                           "Editor Version 5.00\""};
-    const bool oldFormat = lines[i].text == kHeader4;
+    const bool oldFormat = lines[i].text == kRegistryHeader4;
     std::optional<std::pair<Hive, std::u16string>> current;
     for (++i; i < lines.size(); ++i) {
         const std::u16string &t = lines[i].text;
@@ -235,10 +222,11 @@ std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &
             std::u16string_view name = std::u16string_view(t).substr(1, t.size() - 2);
             bool remove = !name.empty() && name.front() == u'-';
             if (remove) name.remove_prefix(1);
-            auto key = parseKeyName(trim(name));
+            auto key = parseKeyName(trimBlanks(name));
             if (!key) return ParseError{n, "unknown root key"};
             if (remove) {
-                if (trim(key->second).empty()) return ParseError{n, "a root key cannot be deleted"};
+                if (trimBlanks(key->second).empty())
+                    return ParseError{n, "a root key cannot be deleted"};
                 ops.push_back(DeleteKey{key->first, key->second});
                 current.reset();
             } else {
@@ -284,155 +272,7 @@ bool apply(RegistryStore &store, const Operation &op) {
     return std::visit(Visitor{store}, op);
 }
 
-// ---- export --------------------------------------------------------------------
-
-std::u16string escapeText(std::u16string_view text) {
-    std::u16string out = u"\"";
-    for (char16_t c : text) {
-        if (c == u'\\' || c == u'"') out.push_back(u'\\');
-        out.push_back(c);
-    }
-    return out + u"\"";
-}
-
-std::u16string hexList(const std::vector<std::uint8_t> &bytes, std::size_t firstColumn) {
-    static const char16_t *digits = u"0123456789abcdef";
-    std::u16string out;
-    std::size_t column = firstColumn;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-        column += 2;
-        if (i + 1 < bytes.size()) {
-            out.push_back(u',');
-            ++column;
-            if (column > 76) {
-                out += u"\\\r\n  ";
-                column = 2;
-            }
-        }
-    }
-    return out;
-}
-
-std::u16string valueLine(const std::u16string &name, const RegValue &value) {
-    std::u16string line = name.empty() ? u"@=" : escapeText(name) + u"=";
-    std::optional<std::u16string> text = value.text();
-    bool plainText = value.kind() == RegType::String && text && value.data.size() % 2 == 0 &&
-                     value.data.size() == (text->size() + 1) * 2 &&
-                     text->find_first_of(u"\r\n") == std::u16string::npos;
-    if (plainText) return line + escapeText(*text);
-    if (std::optional<std::uint32_t> d = value.asDword()) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "dword:%08x", *d);
-        return line + utf8ToUtf16(buffer);
-    }
-    if (value.kind() == RegType::Binary)
-        line += u"hex:";
-    else
-        line += utf8ToUtf16("hex(" + [&] {
-            char b[16];
-            std::snprintf(b, sizeof b, "%x", value.type);
-            return std::string(b);
-        }() + "):");
-    return line + hexList(value.data, line.size());
-}
-
-void exportKey(const RegistryStore &store, Hive hive, const std::u16string &path,
-               std::u16string &out) {
-    out += u"[" + hiveName(hive) + (path.empty() ? u"" : u"\\" + path) + u"]\r\n";
-    for (const auto &[name, value] : store.values(hive, path))
-        out += valueLine(name, value) + u"\r\n";
-    out += u"\r\n";
-    for (const std::u16string &child : store.subKeys(hive, path))
-        exportKey(store, hive, path.empty() ? child : path + u"\\" + child, out);
-}
-
-// The data of a value as one line of text.
-std::string dataText(const RegValue &value) {
-    if (std::optional<std::u16string> text = value.text()) return utf16ToUtf8(*text);
-    if (std::optional<std::vector<std::u16string>> texts = value.texts()) {
-        std::string out;
-        for (std::size_t i = 0; i < texts->size(); ++i)
-            out += (i ? "\\0" : "") + utf16ToUtf8((*texts)[i]);
-        return out;
-    }
-    char buffer[32];
-    if (std::optional<std::uint32_t> d = value.asDword()) {
-        std::snprintf(buffer, sizeof buffer, "0x%x (%u)", *d, *d);
-        return buffer;
-    }
-    if (std::optional<std::uint64_t> q = value.asQword()) {
-        std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(*q));
-        return buffer;
-    }
-    std::string out;
-    for (std::uint8_t b : value.data) {
-        std::snprintf(buffer, sizeof buffer, "%02X", b);
-        out += buffer;
-    }
-    return out;
-}
-
 } // namespace
-
-std::string typeName(std::uint32_t type) {
-    switch (static_cast<RegType>(type)) {
-    case RegType::None:
-        return "REG_NONE";
-    case RegType::String:
-        return "REG_SZ";
-    case RegType::ExpandString:
-        return "REG_EXPAND_SZ";
-    case RegType::Binary:
-        return "REG_BINARY";
-    case RegType::DWord:
-        return "REG_DWORD";
-    case RegType::MultiString:
-        return "REG_MULTI_SZ";
-    case RegType::QWord:
-        return "REG_QWORD";
-    }
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "REG_0x%x", type);
-    return buffer;
-}
-
-bool describeKey(const RegistryStore &store, const std::u16string &fullKeyName,
-                 const std::optional<std::u16string> &valueName, std::string &report) {
-    auto key = parseKeyName(trim(fullKeyName));
-    if (!key) {
-        report = "unknown root key in " + utf16ToUtf8(fullKeyName);
-        return false;
-    }
-    std::u16string path = store.storedPath(key->first, key->second);
-    std::string title = utf16ToUtf8(hiveName(key->first) + (path.empty() ? u"" : u"\\" + path));
-    if (!store.keyExists(key->first, path)) {
-        report = "no key " + title;
-        return false;
-    }
-    auto line = [](const std::u16string &name, const RegValue &value) {
-        return "    " + (name.empty() ? std::string("(Default)") : utf16ToUtf8(name)) + "    " +
-               typeName(value.type) + "    " + dataText(value) + "\n";
-    };
-    report = title + "\n";
-    if (valueName) {
-        RegValue value;
-        if (store.queryValue(key->first, path, *valueName, value) != RegStatus::Ok) {
-            report = "no value " +
-                     (valueName->empty() ? std::string("(Default)") : utf16ToUtf8(*valueName)) +
-                     " in " + title;
-            return false;
-        }
-        report += line(*valueName, value);
-        return true;
-    }
-    for (const auto &[name, value] : store.values(key->first, path, true))
-        report += line(name, value);
-    for (const std::u16string &child : store.subKeys(key->first, path))
-        report += title + "\\" + utf16ToUtf8(child) + "\n";
-    return true;
-}
 
 ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileBytes) {
     auto parsed = parseScript(fileBytes);
@@ -447,27 +287,6 @@ ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileB
     if (status != RegStatus::Ok)
         return {false, 0, "the registry store failed: " + store.lastError()};
     return {};
-}
-
-bool exportRegistryScript(const RegistryStore &store, const std::u16string &fullKeyName,
-                          std::string &fileBytes) {
-    std::u16string text = std::u16string(kHeader5) + u"\r\n\r\n";
-    if (trim(fullKeyName).empty()) {
-        exportKey(store, Hive::LocalMachine, u"", text);
-        exportKey(store, Hive::CurrentUser, u"", text);
-    } else {
-        auto key = parseKeyName(trim(fullKeyName));
-        if (!key) return false;
-        std::u16string path = store.storedPath(key->first, key->second);
-        if (!store.keyExists(key->first, path)) return false;
-        exportKey(store, key->first, path, text);
-    }
-    fileBytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        fileBytes.push_back(static_cast<char>(c & 0xFF));
-        fileBytes.push_back(static_cast<char>(c >> 8));
-    }
-    return true;
 }
 
 } // namespace vorn::platform

@@ -15,8 +15,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorn::platform {
+
+// The two header lines a script may start with.
+inline constexpr std::u16string_view kRegistryHeader4 = u"REGEDIT4";
+inline constexpr std::u16string_view kRegistryHeader5 = u"Windows Registry Editor Version 5.00";
 
 struct ScriptResult {
     bool ok = true;

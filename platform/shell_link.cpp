@@ -1,5 +1,6 @@
 #include "shell_link.h"
 
+#include "file_helpers.h"
 #include "text_encoding.h"
 
 #include <cerrno>
@@ -75,11 +76,6 @@ std::vector<std::string> splitArguments(const std::string &text) {
     return words;
 }
 
-std::string folderOf(const std::string &path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 std::string baseName(const std::string &path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -113,8 +109,8 @@ std::string launcherText(const std::u16string &linkName, const ShellLink &link) 
 int saveShellLink(const std::u16string &linkPath, const ShellLink &link) {
     const std::string path = utf16ToUtf8(launcherPathFor(linkPath));
     const std::string text = launcherText(utf8ToUtf16(baseName(utf16ToUtf8(linkPath))), link);
-    std::string temp = folderOf(path) + ".vorn-link-XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    int fd = createFileBeside(path, temp);
     if (fd < 0) return errno;
     int error = 0;
     for (std::size_t done = 0; done < text.size() && !error;) {

@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include "file_helpers.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -23,11 +24,6 @@ namespace {
 
 std::string narrow(const std::u16string &s) {
     return utf16ToUtf8(s);
-}
-
-std::string folderOf(const std::string &path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 // Copies the bytes of one open file into another.
@@ -95,8 +91,8 @@ int copyFile(const std::u16string &source, const std::u16string &destination, Co
         return EEXIST;
     }
     // Write beside the destination, then move it into place.
-    std::string temp = folderOf(dst) + ".vorn-copy-XXXXXX";
-    int out = mkstemp(temp.data());
+    std::string temp;
+    int out = createFileBeside(dst, temp);
     if (out < 0) {
         int e = errno;
         close(in);
