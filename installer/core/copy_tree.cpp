@@ -5,6 +5,11 @@
 #include "qt_text.h"
 
 #include "platform/system.h"
+#include "platform/text_encoding.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace vorn::setup {
 namespace {
@@ -12,6 +17,25 @@ namespace {
 QString extensionOf(const QString &name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// Programs lose their right to run in the cabinet, which has no such attribute: a
+// copied file that starts like a program (an ELF header or "#!") gets it back.
+void keepProgramsRunnable(const QString &path) {
+    const std::string file = platform::utf16ToUtf8(u16(path));
+    char head[4] = {};
+    FILE *in = std::fopen(file.c_str(), "rb");
+    if (!in) return;
+    const size_t n = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    const bool program = (n == 4 && std::memcmp(head,
+                                                "\x7F"
+                                                "ELF",
+                                                4) == 0) ||
+                         (n >= 2 && head[0] == '#' && head[1] == '!');
+    struct stat st {};
+    if (program && ::stat(file.c_str(), &st) == 0)
+        ::chmod(file.c_str(), st.st_mode | ((st.st_mode & 0444) >> 2));
 }
 
 bool hasExtension(const QString &name, const char *extension) {
@@ -82,6 +106,8 @@ void copyTree(InstallEngine &engine, const QString &destination, const QString &
             else if (platform::copyFile(u16(source + name), u16(destination + name),
                                         CopyMode::Overwrite) != 0)
                 engine.fail(QStringLiteral("copying %1").arg(destination + name));
+            else
+                keepProgramsRunnable(destination + name);
         }
     }
 }
