@@ -100,7 +100,7 @@ private:
         case notifyPartialFile:
             if (mode_ == Mode::List) return listEntry(note);
             // Completed while following the set from the previous cabinet?
-            if (!completed_.count(note.string1)) missing_ = note.string1;
+            if (!completed_.count(note.string1) && missing_.empty()) missing_ = note.string1;
             return 0;
         case notifyCopyFile:
             return mode_ == Mode::List ? listEntry(note) : openOutput(note);
