@@ -67,8 +67,8 @@ inline bool copyReference(Output &out, uint32_t distance, uint32_t n) {
 }
 
 // Decodes the codes of a fixed or dynamic block. The hot loop runs while the
-// input has room for two eight-byte loads and the output for two literals and
-// a longest match; the careful loop finishes the rest symbol by symbol.
+// input has room for two eight-byte loads and the output for three literals
+// and a longest match; the careful loop finishes the rest symbol by symbol.
 HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *dist, Output &out) {
     constexpr unsigned kLitRoot = kLitLenRootBits;
     constexpr unsigned kDistRoot = kDistRootBits;
@@ -78,69 +78,62 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
         unsigned count = in.count;
         uint8_t *const base = out.base;
         uint32_t pos = out.pos;
-        const uint32_t fastOutEnd = out.limit > 2 + 258 ? out.limit - (2 + 258) : 0;
-        HuffmanEnd result = HuffmanEnd::OutputFull;
-        bool done = false;
-        // Nothing is padded while the fast loop can run, so `padding` is 0.
-        while (in.end - next >= 16 && pos < fastOutEnd && in.padding == 0) {
+        const uint32_t fastOutEnd = out.limit > 3 + 258 ? out.limit - (3 + 258) : 0;
+        auto leave = [&](HuffmanEnd end) {
+            in.next = next;
+            in.buffer = buffer;
+            in.count = count;
+            out.pos = pos;
+            return end;
+        };
+        auto refill = [&] {
             buffer |= load64le(next) << count;
             next += (63 - count) >> 3;
             count |= 56;
-
+        };
+        auto literal = [&](uint32_t e) {
+            buffer >>= entryCodeBits(e);
+            count -= entryCodeBits(e);
+            base[pos++] = static_cast<uint8_t>(entryValue(e));
+        };
+        // Padding only starts at the end of the input, where this loop stops.
+        while (in.end - next >= 16 && pos < fastOutEnd) {
+            refill();
             uint32_t e = lookup(litLen, kLitRoot, buffer, count);
             if (e & kEntryLiteral) {
-                buffer >>= entryCodeBits(e);
-                count -= entryCodeBits(e);
-                base[pos++] = static_cast<uint8_t>(entryValue(e));
-                // At least 41 bits remain: enough for one more code.
+                // 56 bits hold three codes of up to 15 bits.
+                literal(e);
                 e = lookup(litLen, kLitRoot, buffer, count);
                 if (e & kEntryLiteral) {
-                    buffer >>= entryCodeBits(e);
-                    count -= entryCodeBits(e);
-                    base[pos++] = static_cast<uint8_t>(entryValue(e));
-                    continue;
+                    literal(e);
+                    e = lookup(litLen, kLitRoot, buffer, count);
+                    if (e & kEntryLiteral) {
+                        literal(e);
+                        continue;
+                    }
                 }
-                buffer |= load64le(next) << count;
-                next += (63 - count) >> 3;
-                count |= 56;
+                refill();
             }
             if (e & kEntrySpecial) {
-                if (entryValue(e) == kValueEndOfBlock) {
-                    buffer >>= entryCodeBits(e);
-                    count -= entryCodeBits(e);
-                    result = HuffmanEnd::EndOfBlock;
-                } else {
-                    result = HuffmanEnd::Error;
-                }
-                done = true;
-                break;
+                if (entryValue(e) != kValueEndOfBlock) return leave(HuffmanEnd::Error);
+                buffer >>= entryCodeBits(e);
+                count -= entryCodeBits(e);
+                return leave(HuffmanEnd::EndOfBlock);
             }
-            const uint32_t length = takeValue(e, buffer, count);
             // A length code takes at most 20 bits, a distance code 28.
+            const uint32_t length = takeValue(e, buffer, count);
             e = lookup(dist, kDistRoot, buffer, count);
-            if (e & kEntrySpecial) {
-                result = HuffmanEnd::Error;
-                done = true;
-                break;
-            }
+            if (e & kEntrySpecial) return leave(HuffmanEnd::Error);
             const uint32_t distance = takeValue(e, buffer, count);
             if (distance <= pos) {
                 copyMatch(base + pos, distance, length);
             } else {
                 Output at{base, pos, out.limit, out.folderBytes};
-                if (!copyReference(at, distance, length)) {
-                    result = HuffmanEnd::Error;
-                    done = true;
-                    break;
-                }
+                if (!copyReference(at, distance, length)) return leave(HuffmanEnd::Error);
             }
             pos += length;
         }
-        in.next = next;
-        in.buffer = buffer;
-        in.count = count;
-        out.pos = pos;
-        if (done) return result;
+        leave(HuffmanEnd::OutputFull);
     }
 
     for (;;) {
