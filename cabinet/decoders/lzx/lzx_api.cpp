@@ -96,7 +96,7 @@ int LzxDecompress(void *handle, const uint8_t *input, uint32_t inputCount, uint8
         *outputCount = 0;
         return decDataError;
     }
-    std::memcpy(output, state.window + start, count);
+    if (count) std::memcpy(output, state.window + start, count);
     state.windowPos = (start + count) & state.windowMask;
     if (translate) {
         lzx::undoE8Translation(output, count, state.e8Position, state.e8FileSize);

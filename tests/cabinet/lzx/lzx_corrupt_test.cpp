@@ -127,7 +127,8 @@ std::vector<CraftedCase> craftedCases() {
         c.header(2, 100);
         for (uint8_t len : aligned)
             c.bits(len, 3);
-        c.lengths({completeLiterals().begin(), completeLiterals().begin() + 256});
+        const auto main = completeLiterals();
+        c.lengths({main.begin(), main.begin() + 256});
         cases.push_back({name, c.bytes()});
     }
     {

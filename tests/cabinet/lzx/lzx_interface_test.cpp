@@ -12,7 +12,10 @@ using lzxtest::release;
 
 class LzxInterface : public testing::Test {
 protected:
-    void SetUp() override { AllocationLog::get().reset(); }
+    void SetUp() override {
+        AllocationLog::get().reset();
+        AllocationLog::get().holdFreed = true;
+    }
     void TearDown() override { AllocationLog::get().reset(); }
 
     int create(int32_t windowSize, void **handle, uint32_t blockMax = kCabBlockMax) {
@@ -56,7 +59,7 @@ TEST_F(LzxInterface, WindowsOutsideTheFormatAreRefusedAsBadConfiguration) {
 
 TEST_F(LzxInterface, OutOfMemoryAtEachAllocationGivesEverythingBack) {
     for (int failing = 0; failing < 3; ++failing) {
-        AllocationLog::get().reset();
+        AllocationLog::get().allocations = AllocationLog::get().frees = 0;
         AllocationLog::get().failAt = failing;
         void *handle = reinterpret_cast<void *>(1);
         EXPECT_EQ(create(1 << 16, &handle), decOutOfMemory) << failing;

@@ -21,6 +21,7 @@ AllocationLog &AllocationLog::get() {
 void AllocationLog::reset() {
     allocations = frees = 0;
     failAt = -1;
+    holdFreed = false;
     for (void *block : heldBlocks())
         std::free(block);
     heldBlocks().clear();
@@ -37,9 +38,12 @@ void *allocate(uint32_t size) {
 }
 
 void release(void *memory) {
-    // Kept until the next reset(), so a destroyed context's signature can be read.
-    ++AllocationLog::get().frees;
-    heldBlocks().push_back(memory);
+    AllocationLog &log = AllocationLog::get();
+    ++log.frees;
+    if (log.holdFreed)
+        heldBlocks().push_back(memory);
+    else
+        std::free(memory);
 }
 
 Decoder::Decoder(int windowBits, uint32_t blockMax) {

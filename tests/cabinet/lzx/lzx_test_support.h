@@ -1,6 +1,6 @@
 // Test host for the LZX decompressor: allocation callbacks that count, can be
-// told to fail, and keep freed blocks until the test ends (so that a check on
-// a destroyed context reads live memory), and a driver that feeds an encoded
+// told to fail, and on request keep freed blocks until reset (so that a check
+// on a destroyed context reads live memory), and a driver that feeds an encoded
 // stream to the decoder one data block per call.
 #pragma once
 
@@ -14,9 +14,10 @@ namespace lzxtest {
 
 // Global allocation bookkeeping behind `allocate` and `release`.
 struct AllocationLog {
-    int allocations = 0; // successful allocations since reset()
-    int frees = 0;       // frees since reset()
-    int failAt = -1;     // this allocation number (0-based) fails
+    int allocations = 0;    // successful allocations since reset()
+    int frees = 0;          // frees since reset()
+    int failAt = -1;        // this allocation number (0-based) fails
+    bool holdFreed = false; // keep freed blocks until reset()
     static AllocationLog &get();
     void reset();
 };
