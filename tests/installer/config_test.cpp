@@ -1,0 +1,123 @@
+#include "medium_builder.h"
+#include "registry_step.h"
+#include "setup_config.h"
+#include "shortcut_step.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorn::setup;
+
+namespace {
+
+// A setup folder holding setup.ini written from UTF-8 text as the medium carries it.
+struct SetupFolder {
+    QTemporaryDir dir;
+    QString folder() const { return dir.path() + "/"; }
+    void writeIni(const std::string &utf8) const {
+        QFile file(folder() + "setup.ini");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = vorn::packager::utf16LeText(utf8, true);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+};
+
+} // namespace
+
+TEST(SetupConfig, ReadsKeysWithTheirRulesAndDefaults) {
+    struct Case {
+        const char *name;
+        std::string ini;
+        Language language;
+        QString productName, dataFile, folder;
+        uint32_t version;
+    };
+    const std::string longName(250, 'd');
+    const Case cases[] = {
+        {"full file", "[English]\nName=VornTest\n[Product]\nVersion=123456789\nDataFile=Data.cab\n"
+                      "folder=Maker\\Tools\n",
+         Language::English, "VornTest", "Data.cab", "Maker/Tools/", 123456789},
+        {"folder already ending with a separator", "[Product]\nfolder=Tools\\\n",
+         Language::English, "", "", "Tools/", 10},
+        {"names in other letter cases", "[english]\nNAME=Lower\n[PRODUCT]\nversion=7\n",
+         Language::English, "Lower", "", "/", 7},
+        {"Chinese run without a Chinese section", "[English]\nName=Only English\n",
+         Language::Chinese, "", "", "/", 10},
+        {"Chinese section", "[中文]\nName=万能试验机\n", Language::Chinese, "万能试验机", "", "/", 10},
+        {"long DataFile is cut", "[Product]\nDataFile=" + longName + "\n", Language::English, "",
+         QString::fromStdString(longName.substr(0, 199)), "/", 10},
+    };
+    for (const Case &c : cases) {
+        SetupFolder setup;
+        setup.writeIni(c.ini);
+        const SetupConfig config = readSetupConfig(setup.folder(), c.language);
+        EXPECT_EQ(config.name, c.productName) << c.name;
+        EXPECT_EQ(config.dataFile, c.dataFile) << c.name;
+        EXPECT_EQ(config.folder, c.folder) << c.name;
+        EXPECT_EQ(config.version, c.version) << c.name;
+        EXPECT_EQ(config.configPath, setup.folder() + "setup.ini") << c.name;
+    }
+}
+
+TEST(SetupConfig, MissingFileGivesDefaults) {
+    SetupFolder setup;
+    const SetupConfig config = readSetupConfig(setup.folder(), Language::English);
+    EXPECT_TRUE(config.name.isEmpty());
+    EXPECT_TRUE(config.dataFile.isEmpty());
+    EXPECT_EQ(config.folder, "/");
+    EXPECT_EQ(config.version, 10u);
+}
+
+TEST(SetupConfig, NumberedKeysFollowTheirCount) {
+    struct Case {
+        const char *count;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"ProgramLnk=0\n", {}},
+        {"ProgramLnk=-3\n", {}},
+        {"ProgramLnk=2abc\n", {"a;A.lnk", "b;B.lnk"}},
+        {"ProgramLnk=4\n", {"a;A.lnk", "b;B.lnk", "", "d;D.lnk"}},
+    };
+    for (const Case &c : cases) {
+        SetupFolder setup;
+        setup.writeIni(std::string("[English]\n") + c.count +
+                       "P_LNK1=a;A.lnk\nP_LNK2=b;B.lnk\nP_LNK4=d;D.lnk\nP_LNK5=e;E.lnk\n");
+        const SetupConfig config = readSetupConfig(setup.folder(), Language::English);
+        EXPECT_EQ(SetupIni(config).numbered("English", "ProgramLnk", "P_LNK", 299), c.expected)
+            << c.count;
+    }
+}
+
+TEST(LinkDefinition, SplitsAtTheFirstSemicolon) {
+    struct Case {
+        const char *value;
+        const char *target, *linkName;
+    };
+    const Case cases[] = {
+        {"bin\\tool.exe;Tool.lnk", "/apps/Tools/bin/tool.exe", "Tool.lnk"},
+        {"run.exe;Run;Now.lnk", "/apps/Tools/run.exe", "Run;Now.lnk"},
+    };
+    for (const Case &c : cases) {
+        const LinkDefinition link = parseLinkDefinition("/apps/Tools/", c.value);
+        EXPECT_TRUE(link.valid);
+        EXPECT_EQ(link.target, c.target);
+        EXPECT_EQ(link.linkName, c.linkName);
+    }
+    EXPECT_FALSE(parseLinkDefinition("/apps/Tools/", "no-semicolon").valid);
+}
+
+TEST(RegistryStep, ScriptIsTheBlockAfterTheHeaderWithAMark) {
+    const std::string ini = vorn::packager::utf16LeText(
+        "[Product]\nfolder=ProductDir\n[REGISTER]\nREGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n",
+        true);
+    const QByteArray script = registryScriptFrom(QByteArray(ini.data(), qsizetype(ini.size())));
+    const std::string expected =
+        vorn::packager::utf16LeText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n", true);
+    EXPECT_EQ(script, QByteArray(expected.data(), qsizetype(expected.size())));
+    EXPECT_TRUE(registryScriptFrom("[REGISTER]\r\nnot UTF-16").isEmpty());
+    EXPECT_EQ(productKeyFor("ProductDir/"), "SOFTWARE\\ProductDir\\");
+    EXPECT_EQ(productKeyFor("Maker/Tools/"), "SOFTWARE\\Maker\\Tools\\");
+}

@@ -1,0 +1,242 @@
+#include "install_engine.h"
+#include "medium_builder.h"
+#include "sandbox.h"
+#include "scripted_prompts.h"
+#include "settings_file.h"
+
+#include "platform/registry.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace vorn::setup;
+using vorn::setup::test::Sandbox;
+using vorn::setup::test::ScriptedPrompts;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingProgress : public InstallProgress {
+public:
+    QList<int> positions;
+    QStringList statuses;
+    int pauses = 0;
+    void setProgress(int position) override { positions << position; }
+    void setStatus(const QString &text) override { statuses << text; }
+    void pause(int) override { ++pauses; }
+};
+
+// A database with one table holding `marker`, keyed with `password`.
+void makeDatabase(const QString &path, const char *marker, const char *password = "plorva") {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(db, password, int(std::strlen(password))), SQLITE_OK);
+    const std::string sql =
+        std::string("CREATE TABLE t(v TEXT); INSERT INTO t VALUES('") + marker + "');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The marker of a database opened with `password`; empty when it cannot be read.
+std::string readMarker(const QString &path, const char *password = "plorva") {
+    sqlite3 *db = nullptr;
+    std::string marker;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_key(db, password, int(std::strlen(password))) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT v FROM t", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            marker = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return marker;
+}
+
+void writeText(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A medium whose extraction copies a payload folder, so the engine's own steps are
+// tested without the cabinet library.
+class EngineTest : public ::testing::Test {
+protected:
+    Sandbox sandbox;
+    QString medium = sandbox.path("medium/");
+    QString payload = sandbox.path("payload/");
+    QString installPath = sandbox.path("install/VornTest/");
+    SetupConfig config;
+    std::unique_ptr<vorn::platform::RegistryStore> registry;
+    InstallEnvironment env;
+    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    int extractorResult = 1;
+
+    void SetUp() override {
+        QDir().mkpath(medium);
+        QDir().mkpath(payload);
+        QDir::setCurrent(medium);
+    }
+
+    void writeIni(const std::string &utf8) {
+        const std::string bytes = vorn::packager::utf16LeText(utf8, true);
+        writeText(medium + "setup.ini", QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+
+    QStringList run(const UserDetails &details = {"ACME", "555", "qa@acme.test"}) {
+        config = readSetupConfig(medium, Language::English);
+        env.config = &config;
+        env.folders = vorn::platform::SystemFolders::fromProcess();
+        registry = vorn::platform::RegistryStore::openDefault(env.folders);
+        env.registry = registry.get();
+        env.registryEditor = QStringLiteral(VORN_REGEDIT);
+        env.extractor = [this](const std::string &cabinet, const std::string &destination) {
+            EXPECT_EQ(cabinet, config.dataFile.toStdString());
+            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+            return extractorResult;
+        };
+        InstallEngine engine(env, prompts, progress);
+        return engine.run({installPath, details});
+    }
+};
+
+} // namespace
+
+TEST_F(EngineTest, DatabaseQuestionAnswersAndTheirFolderScope) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    struct Case {
+        const char *name;
+        std::deque<DatabaseAnswer> answers;
+        int questions;
+        bool replacedA, replacedB, replacedC;
+    };
+    const DatabaseAnswer yes{true, false}, no{false, false}, yesAll{true, true},
+        noAll{false, true};
+    const Case cases[] = {
+        {"Yes, No, Yes", {yes, no, yes}, 3, true, false, true},
+        {"No to all covers the folder, not its sub-folder", {noAll, yes}, 2, false, false, true},
+        {"Yes to all covers the folder, not its sub-folder", {yesAll, no}, 2, true, true, false},
+    };
+    for (const Case &c : cases) {
+        makeDatabase(payload + "data/a.mdb", "new a");
+        makeDatabase(payload + "data/b.MDB", "new b");
+        makeDatabase(payload + "data/sub/c.mdb", "new c");
+        makeDatabase(payload + "data/d.mdb", "new d"); // not installed yet: no question
+        makeDatabase(installPath + "data/a.mdb", "old a");
+        makeDatabase(installPath + "data/b.MDB", "old b");
+        makeDatabase(installPath + "data/sub/c.mdb", "old c");
+        QFile::remove(installPath + "data/d.mdb");
+        prompts = ScriptedPrompts();
+        prompts.databaseAnswers = c.answers;
+        run();
+        EXPECT_EQ(prompts.asked.size(), c.questions) << c.name;
+        EXPECT_TRUE(prompts.asked.value(0).startsWith("Database file a.mdb already exist,"))
+            << c.name;
+        EXPECT_EQ(readMarker(installPath + "data/a.mdb"), c.replacedA ? "new a" : "old a")
+            << c.name;
+        EXPECT_EQ(readMarker(installPath + "data/b.MDB"), c.replacedB ? "new b" : "old b")
+            << c.name;
+        EXPECT_EQ(readMarker(installPath + "data/sub/c.mdb"), c.replacedC ? "new c" : "old c")
+            << c.name;
+        EXPECT_EQ(readMarker(installPath + "data/d.mdb"), "new d") << c.name;
+        EXPECT_FALSE(QFile::exists(medium + "db_n.mdb")) << c.name;
+        fs::remove_all(payload.toStdString());
+    }
+}
+
+TEST_F(EngineTest, DatabaseWithAnotherPasswordStaysAsCopied) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    makeDatabase(payload + "foreign.mdb", "x", "secret");
+    const QStringList failures = run();
+    EXPECT_EQ(readBytes(installPath + "foreign.mdb"), readBytes(payload + "foreign.mdb"));
+    EXPECT_EQ(readMarker(installPath + "foreign.mdb", "secret"), "x");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(failures.filter("compacting the database").size(), 1);
+    EXPECT_FALSE(QFile::exists(medium + "db_n.mdb"));
+}
+
+TEST_F(EngineTest, CopiesTreeFontsAndProgress) {
+    writeIni("[English]\nDesktopLnk=2\nD_LNK1=bin\\tool;Tool.lnk\nD_LNK2=bin\\tool;Two.lnk\n"
+             "[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    writeText(payload + "bin/tool", "#!/bin/sh\necho tool\n");
+    writeText(payload + "README", "no dot in this name");
+    writeText(payload + "fonts/deep/Symbol.TTC", "ttcf");
+    QDir().mkpath(payload + "empty");
+    const QStringList failures = run();
+    EXPECT_EQ(readBytes(installPath + "README"), "no dot in this name");
+    EXPECT_TRUE(QFileInfo(installPath + "bin/tool").isExecutable());
+    EXPECT_TRUE(QFileInfo(installPath + "empty").isDir());
+    const QString fonts = QString::fromStdU16String(env.folders.fontFolder());
+    EXPECT_EQ(readBytes(fonts + "Symbol.TTC"), "ttcf");
+    EXPECT_FALSE(QFile::exists(installPath + "fonts/deep/Symbol.TTC"));
+    const QString desktop = QString::fromStdU16String(env.folders.desktopFolder());
+    EXPECT_TRUE(QFile::exists(desktop + "Tool.desktop"));
+    EXPECT_TRUE(QFile::exists(desktop + "Two.desktop"));
+
+    // Extraction 20; entries (sorted: README bin tool empty fonts deep Symbol) 3 each;
+    // program links 6, each of the two desktop links 6, their end 6; registry 6; clean-up 6.
+    const QList<int> expected = {20, 23, 26, 29, 32, 35, 38, 41, 47, 53, 59, 65, 71, 77};
+    EXPECT_EQ(progress.positions, expected);
+    EXPECT_EQ(progress.statuses,
+              (QStringList{"README", "tool", "Create Program LNK...", "Tool.lnk", "Two.lnk",
+                           "Create Desktop LNK...", "Register...", "Delete temp files..."}));
+    // The unpack folder and its private parent are gone.
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+    EXPECT_TRUE(failures.filter("launcher").isEmpty()) << failures.join("\n").toStdString();
+}
+
+TEST_F(EngineTest, FailedExtractionStillCreatesTheFolderAndGoesOn) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    extractorResult = 0;
+    const QStringList failures = run();
+    EXPECT_EQ(progress.positions.value(0), 6); // no 20: the first step is the program links
+    EXPECT_TRUE(QFileInfo(installPath).isDir());
+    EXPECT_EQ(failures.filter("extracting the package").size(), 1);
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+}
+
+TEST_F(EngineTest, SettingsFileReceivesUserAndVersion) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=123456789\n");
+    QByteArray settings("\x02\x6F\x76\x74\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\xE8\x00", 16);
+    settings += QByteArray(232, '\x11');
+    writeText(payload + "vornsetting.tvo", settings);
+    EXPECT_TRUE(run({"ACME", "555-01", "qa@acme.test"}).filter("settings").isEmpty());
+    const QByteArray bytes = readBytes(installPath + "vornsetting.tvo");
+    ASSERT_EQ(bytes.size(), 16 + 232 + 4 + 1750);
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(bytes.mid(16 + 52, 4), QByteArray("\x15\xCD\x5B\x07", 4)); // 123456789
+    const QByteArray user = bytes.mid(16 + 232 + 4);
+    EXPECT_EQ(bytes.mid(16 + 232, 4), QByteArray("\x06\x00\xD6\x06", 4));
+    EXPECT_EQ(user.mid(0, 5), QByteArray("ACME\0", 5));
+    EXPECT_EQ(user.mid(250, 13), QByteArray("qa@acme.test\0", 13));
+    EXPECT_EQ(user.mid(500, 7), QByteArray("555-01\0", 7));
+
+    // A broken settings file is left as it is and reported.
+    writeText(payload + "vornsetting.tvo", "not a settings file");
+    EXPECT_EQ(run().filter("settings").size(), 1);
+    EXPECT_EQ(readBytes(installPath + "vornsetting.tvo"), "not a settings file");
+}
+
+TEST_F(EngineTest, MissingSetupIniRunsWithDefaultsAndReportsWhatFailed) {
+    const QStringList failures = run();
+    EXPECT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.filter("reading").size(), 1); // the registry block
+    EXPECT_TRUE(QFileInfo(installPath).isDir());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
