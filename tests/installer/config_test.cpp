@@ -35,16 +35,18 @@ TEST(SetupConfig, ReadsKeysWithTheirRulesAndDefaults) {
     };
     const std::string longName(250, 'd');
     const Case cases[] = {
-        {"full file", "[English]\nName=VornTest\n[Product]\nVersion=123456789\nDataFile=Data.cab\n"
-                      "folder=Maker\\Tools\n",
+        {"full file",
+         "[English]\nName=VornTest\n[Product]\nVersion=123456789\nDataFile=Data.cab\n"
+         "folder=Maker\\Tools\n",
          Language::English, "VornTest", "Data.cab", "Maker/Tools/", 123456789},
-        {"folder already ending with a separator", "[Product]\nfolder=Tools\\\n",
-         Language::English, "", "", "Tools/", 10},
+        {"folder already ending with a separator", "[Product]\nfolder=Tools\\\n", Language::English,
+         "", "", "Tools/", 10},
         {"names in other letter cases", "[english]\nNAME=Lower\n[PRODUCT]\nversion=7\n",
          Language::English, "Lower", "", "/", 7},
         {"Chinese run without a Chinese section", "[English]\nName=Only English\n",
          Language::Chinese, "", "", "/", 10},
-        {"Chinese section", "[中文]\nName=万能试验机\n", Language::Chinese, "万能试验机", "", "/", 10},
+        {"Chinese section", "[中文]\nName=万能试验机\n", Language::Chinese, "万能试验机", "", "/",
+         10},
         {"long DataFile is cut", "[Product]\nDataFile=" + longName + "\n", Language::English, "",
          QString::fromStdString(longName.substr(0, 199)), "/", 10},
     };

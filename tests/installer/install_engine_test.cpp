@@ -125,8 +125,7 @@ TEST_F(EngineTest, DatabaseQuestionAnswersAndTheirFolderScope) {
         int questions;
         bool replacedA, replacedB, replacedC;
     };
-    const DatabaseAnswer yes{true, false}, no{false, false}, yesAll{true, true},
-        noAll{false, true};
+    const DatabaseAnswer yes{true, false}, no{false, false}, yesAll{true, true}, noAll{false, true};
     const Case cases[] = {
         {"Yes, No, Yes", {yes, no, yes}, 3, true, false, true},
         {"No to all covers the folder, not its sub-folder", {noAll, yes}, 2, false, false, true},
