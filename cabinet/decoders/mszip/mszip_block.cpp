@@ -59,6 +59,10 @@ inline bool copyReference(Output &out, uint32_t distance, uint32_t n) {
     const uint32_t oldEnd = src + n < kWindowSize ? src + n : kWindowSize;
     if (oldEnd > out.folderBytes) return false; // reaches before the folder's first byte
     const uint32_t fromOld = oldEnd - src;
+    if (fromOld == n && src - out.pos >= n) {
+        copyDisjoint(dst, out.base + src, n); // the usual case: well apart
+        return true;
+    }
     // The source lies at or after the destination, so a forward copy reads
     // only bytes it has not yet overwritten: memmove gives the same.
     std::memmove(dst, out.base + src, fromOld);

@@ -1,5 +1,6 @@
 #include "mszip_huffman.h"
 
+#include <array>
 #include <cstring>
 
 namespace mszip {
@@ -50,13 +51,20 @@ unsigned rootBitsOf(CodeKind kind) {
     return kPrecodeRootBits;
 }
 
+// Bytes with their bit order reversed.
+constexpr auto kReversedBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (1u << i)) table[b] |= static_cast<uint8_t>(0x80u >> i);
+    return table;
+}();
+
+// The low `bits` (at most 16) bits of code in reverse order.
 unsigned reverseBits(unsigned code, unsigned bits) {
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < bits; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
-    }
-    return reversed;
+    const unsigned reversed16 =
+        (unsigned{kReversedBytes[code & 0xFF]} << 8) | kReversedBytes[(code >> 8) & 0xFF];
+    return reversed16 >> (16 - bits);
 }
 
 void fill(uint32_t *table, unsigned size, uint32_t entry) {
