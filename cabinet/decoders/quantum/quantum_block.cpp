@@ -3,6 +3,8 @@
 #include "quantum_context.h"
 #include "quantum_tables.h"
 
+#include <cstring>
+
 namespace {
 
 // Bits of the block, most significant first. Reading past the last byte
@@ -98,6 +100,13 @@ struct MemoryWindow {
         return true;
     }
     bool copy(uint32_t position, uint32_t source, uint32_t length, uint8_t *output) {
+        const uint32_t from = source & mask, to = position & mask;
+        if (position - source >= length && from + length <= mask && to + length <= mask) {
+            // Neither end wraps and the source is not overwritten: one move.
+            std::memcpy(window + to, window + from, length);
+            std::memcpy(output, window + to, length);
+            return true;
+        }
         for (uint32_t i = 0; i < length; ++i) {
             const uint8_t byte = window[(source + i) & mask];
             window[(position + i) & mask] = byte;
