@@ -102,8 +102,10 @@ struct MemoryWindow {
     bool copy(uint32_t position, uint32_t source, uint32_t length, uint8_t *output) {
         const uint32_t from = source & mask, to = position & mask;
         if (position - source >= length && from + length <= mask && to + length <= mask) {
-            // Neither end wraps and the source is not overwritten: one move.
-            std::memcpy(window + to, window + from, length);
+            // Neither end wraps and no byte is both written and later read:
+            // one move. (With a distance near W the source lies just ahead
+            // of the destination, which a forward move handles.)
+            std::memmove(window + to, window + from, length);
             std::memcpy(output, window + to, length);
             return true;
         }
