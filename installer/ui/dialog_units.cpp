@@ -14,7 +14,7 @@ DialogUnits::DialogUnits(const QFont &font) {
 
 QFont templateFont() {
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     return font;
 }
 
