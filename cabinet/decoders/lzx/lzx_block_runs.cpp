@@ -7,26 +7,38 @@
 namespace lzx {
 namespace {
 
+template <size_t N> inline void copyChunk(uint8_t *to, const uint8_t *from) {
+    uint8_t chunk[N];
+    std::memcpy(chunk, from, N);
+    std::memcpy(to, chunk, N);
+}
+
 // Copies a match of `length` bytes from `distance` back, forward byte order
 // (an overlapping source repeats bytes). The destination never passes the
 // window end; the source wraps around it.
 inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos, uint32_t distance,
                       uint32_t length) {
     const uint32_t src = (pos - distance) & mask;
+    const uint32_t apart = distance & mask; // source to destination, around the window
     uint8_t *out = window + pos;
-    if (src + length <= mask + 1 && (src >= pos || pos - src >= 8)) {
-        // Eight bytes at a time: every byte read is final before it is read.
+    if (apart >= 8 && apart <= mask + 1 - 8 && src + length <= mask + 1) {
+        // Source and destination are at least 8 bytes apart, so every chunk
+        // reads bytes that are final; the last chunk ends exactly at the
+        // match end and may rewrite bytes with the same values.
         const uint8_t *from = window + src;
-        while (length >= 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, from, 8);
-            std::memcpy(out, &chunk, 8);
-            from += 8;
-            out += 8;
-            length -= 8;
+        if (length >= 8) {
+            uint32_t i = 0;
+            for (; i + 8 <= length; i += 8)
+                copyChunk<8>(out + i, from + i);
+            if (i < length) copyChunk<8>(out + length - 8, from + length - 8);
+        } else if (length >= 4) {
+            copyChunk<4>(out, from);
+            copyChunk<4>(out + length - 4, from + length - 4);
+        } else {
+            out[0] = from[0];
+            out[1] = from[1];
+            if (length == 3) out[2] = from[2];
         }
-        while (length--)
-            *out++ = *from++;
         return;
     }
     for (uint32_t i = 0; i < length; ++i)
@@ -34,7 +46,9 @@ inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos, uint32_t dis
 }
 
 template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
-    BitReader &in = state.in;
+    // A local copy of the bit input: window stores (bytes, which may alias
+    // anything) then do not force it back to memory after every literal.
+    BitReader in = state.in;
     uint8_t *const window = state.window;
     const uint32_t mask = state.windowMask;
     uint32_t pos = state.windowPos;
@@ -92,6 +106,7 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
         pos += length;
     }
 
+    state.in = in;
     state.r0 = r0;
     state.r1 = r1;
     state.r2 = r2;

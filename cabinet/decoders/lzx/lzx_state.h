@@ -41,7 +41,7 @@ struct State {
     uint8_t alignedLengths[kAlignedSymbols];
     uint8_t pretreeLengths[kPretreeSymbols];
 
-    DecodeTable<10, kMaxMainSymbols> mainTable;
+    DecodeTable<12, kMaxMainSymbols> mainTable;
     DecodeTable<8, kLengthSymbols> lengthTable;
     DecodeTable<7, kAlignedSymbols> alignedTable;
     DecodeTable<8, kPretreeSymbols> pretreeTable;
