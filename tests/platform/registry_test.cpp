@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vorn::platform;
 using vorn::platform::test::TempFolder;
@@ -217,6 +220,49 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
         t.join();
     EXPECT_EQ(store->values(Hive::LocalMachine, u"Software\\Shared").size(),
               std::size_t{kWriters * kValues});
+}
+
+TEST_F(RegistryTest, AWriterKilledMidwayLosesNoCommittedChange) {
+    store->createKey(Hive::LocalMachine, u"Software\\Crash");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        auto own = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+        for (std::uint32_t i = 0; own; ++i) {
+            std::u16string name = utf8ToUtf16("v" + std::to_string(i));
+            if (own->setValue(Hive::LocalMachine, u"Software\\Crash", name, RegValue::dword(i)) !=
+                RegStatus::Ok)
+                break;
+            char done = 1; // this change is committed
+            if (write(pipeFds[1], &done, 1) != 1) break;
+        }
+        _exit(1);
+    }
+    close(pipeFds[1]);
+    char done;
+    int committed = 0;
+    while (committed < 20 && read(pipeFds[0], &done, 1) == 1)
+        ++committed;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(pipeFds[0]);
+    ASSERT_EQ(committed, 20);
+
+    auto again = reopen();
+    ASSERT_TRUE(again);
+    auto values = again->values(Hive::LocalMachine, u"Software\\Crash");
+    EXPECT_GE(values.size(), 20u);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        RegValue v;
+        ASSERT_EQ(again->queryValue(Hive::LocalMachine, u"Software\\Crash",
+                                    utf8ToUtf16("v" + std::to_string(i)), v),
+                  RegStatus::Ok);
+        EXPECT_EQ(v.asDword(), i);
+    }
+    EXPECT_EQ(again->createKey(Hive::LocalMachine, u"Software\\After"), RegStatus::Ok);
 }
 
 TEST(RegistryStoreOpen, FailsCleanlyOnAFileThatIsNotAStore) {
