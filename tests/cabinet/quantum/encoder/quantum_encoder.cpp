@@ -35,13 +35,7 @@ QuantumEncoder::QuantumEncoder(int windowBits) : windowBits_(windowBits) {
 }
 
 void QuantumEncoder::reset() {
-    quantumModelInit(selector_, 7);
-    for (QuantumModel &model : literal_)
-        quantumModelInit(model, 64);
-    quantumModelInit(length_, kQuantumLengthSlots);
-    quantumModelInit(position_[0], quantumPositionSlots4(windowBits_));
-    quantumModelInit(position_[1], quantumPositionSlots5(windowBits_));
-    quantumModelInit(position_[2], quantumPositionSlots6(windowBits_));
+    quantumInitModels(models_, windowBits_);
 }
 
 void QuantumEncoder::encodeMatch(const QuantumToken &token) {
@@ -50,16 +44,19 @@ void QuantumEncoder::encodeMatch(const QuantumToken &token) {
     int selector = 6;
     if (token.length == kQuantumLength4) selector = 4;
     if (token.length == kQuantumLength5) selector = 5;
-    coder_.encode(selector_, selector);
+    coder_.encode(models_.selector, selector);
     if (selector == 6) {
         const uint32_t value = token.length - kQuantumLength6Min;
         const int slot = slotOf(kQuantumLengthSlot, value);
-        coder_.encode(length_, slot);
+        coder_.encode(models_.length, slot);
         coder_.raw(value - kQuantumLengthSlot[slot].base, kQuantumLengthSlot[slot].extraBits);
     }
     const uint32_t value = token.distance - 1;
     const int slot = slotOf(kQuantumPositionSlot, value);
-    coder_.encode(position_[selector - 4], slot);
+    QuantumModel &positions = selector == 4   ? models_.position4
+                              : selector == 5 ? models_.position5
+                                              : models_.position6;
+    coder_.encode(positions, slot);
     coder_.raw(value - kQuantumPositionSlot[slot].base, kQuantumPositionSlot[slot].extraBits);
 }
 
@@ -69,8 +66,8 @@ QuantumBlock QuantumEncoder::encodeBlock(std::span<const QuantumToken> tokens) {
     for (const QuantumToken &token : tokens) {
         if (token.length == 0) {
             const int selector = token.literal >> 6;
-            coder_.encode(selector_, selector);
-            coder_.encode(literal_[selector], token.literal & 63);
+            coder_.encode(models_.selector, selector);
+            coder_.encode(models_.literal[selector], token.literal & 63);
         } else {
             encodeMatch(token);
         }

@@ -3,7 +3,7 @@
 // whole folders with a hash-chain matcher.
 #pragma once
 
-#include "quantum/quantum_model.h"
+#include "quantum/quantum_context.h"
 #include "quantum_arith_encoder.h"
 
 #include <cstdint>
@@ -45,10 +45,7 @@ private:
     void encodeMatch(const QuantumToken &token);
 
     int windowBits_;
-    QuantumModel selector_;
-    QuantumModel literal_[4];
-    QuantumModel length_;
-    QuantumModel position_[3]; // selectors 4, 5 and 6
+    QuantumModels models_; // the decoder's set of models
     QuantumArithmeticEncoder coder_;
 };
 
