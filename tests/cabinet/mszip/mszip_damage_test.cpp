@@ -1,0 +1,106 @@
+// Damaged zlib blocks checked against zlib's inflate, and random bytes: every
+// outcome is a result of 0 or 4 with nothing read or written out of bounds.
+#include "mszip_test_support.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace mszip_test;
+
+namespace {
+
+// zlib's verdict on one block decoded after `previous` (empty for the first).
+struct ZlibVerdict {
+    bool complete = false;   // reached the end of the final block
+    bool needsInput = false; // ran out of input before that
+    Bytes out;
+};
+
+ZlibVerdict inflateWithZlib(const Bytes &block, const Bytes &previous) {
+    ZlibVerdict v;
+    z_stream z{};
+    inflateInit2(&z, -15);
+    if (!previous.empty())
+        inflateSetDictionary(&z, previous.data(), static_cast<uInt>(previous.size()));
+    v.out.resize(kCabBlockMax + 300);
+    z.next_in = const_cast<uint8_t *>(block.data() + 2);
+    z.avail_in = static_cast<uInt>(block.size() - 2);
+    z.next_out = v.out.data();
+    z.avail_out = static_cast<uInt>(v.out.size());
+    const int r = inflate(&z, Z_SYNC_FLUSH);
+    v.complete = r == Z_STREAM_END;
+    v.needsInput = (r == Z_OK || r == Z_BUF_ERROR) && z.avail_in == 0;
+    v.out.resize(z.total_out);
+    inflateEnd(&z);
+    return v;
+}
+
+TEST(MszipDamage, DamagedBlocksAgreeWithZlibAndStayInBounds) {
+    const Bytes data = makeData(DataKind::Text, 2 * kCabBlockMax, 9);
+    const Bytes previous(data.begin(), data.begin() + kCabBlockMax);
+    std::mt19937 rng(11);
+    for (const Compression how :
+         {Compression{"fixed", 6, Z_FIXED}, Compression{"default", 6, Z_DEFAULT_STRATEGY},
+          Compression{"stored", 0, Z_DEFAULT_STRATEGY}}) {
+        SCOPED_TRACE(how.name);
+        const std::vector<Bytes> blocks = compressFolder(data, how);
+        Decoder decoder;
+        uint32_t produced = 0;
+        ASSERT_EQ(decoder.decode(blocks[0], kCabBlockMax, produced), decOk);
+        const Bytes window = decoder.buffer();
+
+        auto check = [&](const Bytes &damaged, const std::string &what) {
+            std::copy(window.begin(), window.end(), decoder.buffer().begin());
+            uint32_t produced = 0;
+            const int result = decoder.decode(damaged, kCabBlockMax, produced);
+            ASSERT_TRUE(result == decOk || result == decDataError) << what;
+            const ZlibVerdict zlib = inflateWithZlib(damaged, previous);
+            if (zlib.complete && zlib.out.size() <= kCabBlockMax) {
+                ASSERT_EQ(result, decOk) << what;
+                ASSERT_EQ(produced, zlib.out.size()) << what;
+                ASSERT_TRUE(std::equal(zlib.out.begin(), zlib.out.end(), decoder.buffer().begin()))
+                    << what;
+            }
+            if (zlib.needsInput && zlib.out.size() < kCabBlockMax) {
+                ASSERT_EQ(result, decDataError) << what;
+            }
+        };
+        const Bytes &block = blocks[1];
+        for (size_t cut = 2; cut < block.size(); cut += 1 + cut / 64)
+            check(Bytes(block.begin(), block.begin() + cut), "cut at " + std::to_string(cut));
+        for (int i = 0; i < 400; ++i) {
+            Bytes damaged = block;
+            const int flips = 1 + static_cast<int>(rng() % 3);
+            for (int f = 0; f < flips; ++f)
+                damaged[2 + rng() % (damaged.size() - 2)] ^=
+                    static_cast<uint8_t>(1u << (rng() % 8));
+            check(damaged, "damage " + std::to_string(i));
+        }
+    }
+}
+
+TEST(MszipDamage, RandomBytesNeverEscapeTheBuffers) {
+    std::mt19937 rng(13);
+    Decoder decoder;
+    for (int i = 0; i < 3000; ++i) {
+        Bytes block(3 + rng() % 300);
+        for (uint8_t &b : block)
+            b = static_cast<uint8_t>(rng());
+        block[0] = 'C';
+        block[1] = 'K';
+        // Bias towards dynamic and fixed headers, which get further.
+        block[2] = static_cast<uint8_t>((block[2] & ~6) | ((1 + i % 2) << 1));
+        uint32_t produced = 0;
+        const int result = decoder.decode(block, kCabBlockMax, produced);
+        ASSERT_TRUE(result == decOk || result == decDataError);
+        if (result == decOk) {
+            ASSERT_LE(produced, kCabBlockMax);
+        }
+    }
+}
+
+} // namespace
