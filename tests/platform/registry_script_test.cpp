@@ -89,10 +89,15 @@ TEST_F(RegistryScriptTest, DeletesKeysAndAcceptsTheOldHeader) {
     ScriptResult r =
         importRegistryScript(*store, "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Old]\n"
                                      "[-HKEY_LOCAL_MACHINE\\Software\\NeverWas]\n"
-                                     "[HKEY_LOCAL_MACHINE\\Software\\New]\n");
+                                     "[HKEY_LOCAL_MACHINE\\Software\\New]\n"
+                                     "\"p\"=hex(2):41,42,00\n");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\Old"));
     EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"Software\\New"));
+    // The old format keeps expandable texts narrow; the store holds UTF-16.
+    RegValue p;
+    ASSERT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\New", u"p", p), RegStatus::Ok);
+    EXPECT_EQ(p, RegValue::string(u"AB", RegType::ExpandString));
 }
 
 TEST_F(RegistryScriptTest, BrokenScriptsNameTheLineAndChangeNothing) {
