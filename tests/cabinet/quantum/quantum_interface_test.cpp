@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(QuantumInterface, WindowBitsAndBlockMaximum) {
@@ -115,6 +117,40 @@ TEST(QuantumInterface, OutOfMemoryLeavesNothingAllocated) {
         EXPECT_EQ(handle, nullptr);
         EXPECT_EQ(testHeap().live, 0u);
         EXPECT_EQ(testSpillFile().opens, testSpillFile().closes);
+    }
+}
+
+TEST(QuantumInterface, StreamOfZeroBitsDecodesByHand) {
+    // Worked by hand from fresh models, window 2^10: with code 0 every
+    // symbol is the last entry. Selector 6 (2 shifts), length slot 26 =
+    // length 259 (5 shifts), position slot 19 = base 768 with 8 raw bits
+    // (4 shifts): a match of 259 at distance 769 into the zeroed window,
+    // after 16 + 2 + 5 + 4 + 8 = 35 bits.
+    struct Case {
+        size_t inputBytes;
+        uint32_t count;
+        int result;
+    };
+    const Case cases[] = {
+        {5, 259, decOk},
+        {4, 259, decDataError}, // the 8 raw bits run past the end
+        {5, 258, decDataError}, // the match overruns the block
+        {64, 259, decOk},       // trailing input is ignored
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputBytes << " bytes, count " << c.count);
+        TestHostScope host;
+        void *handle = createContext(10);
+        const std::vector<uint8_t> input(c.inputBytes, 0);
+        std::vector<uint8_t> output(300, 0xEE);
+        uint32_t count = c.count;
+        EXPECT_EQ(
+            QuantumDecompress(handle, input.data(), uint32_t(input.size()), output.data(), &count),
+            c.result);
+        if (c.result == decOk) {
+            EXPECT_EQ(std::count(output.begin(), output.begin() + c.count, 0), c.count);
+        }
+        QuantumDestroy(handle);
     }
 }
 
