@@ -66,7 +66,8 @@ private:
     void *handle_;
 };
 
-// Loads a library by path; nullptr (and the loader's message) on failure.
+// Loads a library by path (a name without '/' is taken in the current
+// folder, never searched for); nullptr (and the loader's message) on failure.
 std::unique_ptr<Library> loadLibrary(const std::u16string &path, std::string *error = nullptr);
 
 // Loads by a Windows-style name: "X.dll" (any case of ".dll") is libX.so,
