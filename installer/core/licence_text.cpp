@@ -28,19 +28,19 @@ bool isFlag(QChar c) {
 }
 
 // Parses one conversion at pattern[start] (just after '%'); on success returns the
-// index after it and the printf spec to use with an unsigned long long argument.
-qsizetype parseIntegerConversion(const QString &pattern, qsizetype start, std::string &spec) {
+// index after it and the printf conversion to use with an unsigned long long argument.
+qsizetype parseIntegerConversion(const QString &pattern, qsizetype start, std::string &conversion) {
     qsizetype i = start;
-    spec = "%";
+    conversion = "%";
     while (i < pattern.size() && isFlag(pattern[i]))
-        spec += static_cast<char>(pattern[i++].unicode());
+        conversion += static_cast<char>(pattern[i++].unicode());
     while (i < pattern.size() && pattern[i].isDigit() && pattern[i].unicode() < 128)
-        spec += static_cast<char>(pattern[i++].unicode());
+        conversion += static_cast<char>(pattern[i++].unicode());
     if (i < pattern.size() && pattern[i] == u'.') {
-        spec += '.';
+        conversion += '.';
         ++i;
         while (i < pattern.size() && pattern[i].isDigit() && pattern[i].unicode() < 128)
-            spec += static_cast<char>(pattern[i++].unicode());
+            conversion += static_cast<char>(pattern[i++].unicode());
     }
     while (i < pattern.size() && (pattern[i] == u'h' || pattern[i] == u'l'))
         ++i; // length letters do not matter: every argument is a 32-bit unsigned value
@@ -49,24 +49,24 @@ qsizetype parseIntegerConversion(const QString &pattern, qsizetype start, std::s
     switch (c) {
     case u'd':
     case u'i':
-        spec += "lld";
+        conversion += "lld";
         break;
     case u'u':
-        spec += "llu";
+        conversion += "llu";
         break;
     case u'x':
-        spec += "llx";
+        conversion += "llx";
         break;
     case u'X':
-        spec += "llX";
+        conversion += "llX";
         break;
     case u'o':
-        spec += "llo";
+        conversion += "llo";
         break;
     default:
         return -1;
     }
-    if (spec.size() > 24) return -1; // absurd widths are not formatted
+    if (conversion.size() > 24) return -1; // absurd widths are not formatted
     return i + 1;
 }
 
@@ -91,8 +91,8 @@ QString formatLicence(const QString &pattern, uint32_t version) {
             i += 2;
             continue;
         }
-        std::string spec;
-        const qsizetype end = parseIntegerConversion(pattern, i + 1, spec);
+        std::string conversion;
+        const qsizetype end = parseIntegerConversion(pattern, i + 1, conversion);
         if (end < 0) {
             out += c;
             ++i;
@@ -101,7 +101,7 @@ QString formatLicence(const QString &pattern, uint32_t version) {
         const unsigned long long value = nextArg < 3 ? args[nextArg] : 0;
         ++nextArg;
         char buffer[512];
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
         out += QString::fromLatin1(buffer);
         i = end;
     }

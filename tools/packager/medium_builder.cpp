@@ -86,10 +86,10 @@ bool buildMedium(const MediumSources &sources, std::string *error) {
     fs::create_directories(sources.output, ec);
     const fs::path out = sources.output;
 
-    cabwriter::CabSpec spec;
+    cabwriter::CabSpec contents;
     cabwriter::CabFolderSpec folder;
     folder.compressionType = cabwriter::kTypeMszip;
-    spec.folders = {folder};
+    contents.folders = {folder};
     std::vector<fs::path> files;
     for (const auto &entry : fs::recursive_directory_iterator(sources.payload))
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -103,10 +103,10 @@ bool buildMedium(const MediumSources &sources, std::string *error) {
         entry.data.assign(bytes.begin(), bytes.end());
         dosStamp(file, entry.date, entry.time);
         if (::access(file.c_str(), W_OK) != 0) entry.attributes |= 0x01; // read-only
-        spec.files.push_back(std::move(entry));
+        contents.files.push_back(std::move(entry));
     }
     try {
-        const std::vector<uint8_t> cabinet = cabwriter::writeCabinet(spec);
+        const std::vector<uint8_t> cabinet = cabwriter::writeCabinet(contents);
         if (!writeFile(out / dataFile, std::string(cabinet.begin(), cabinet.end())))
             return fail("cannot write " + (out / dataFile).string());
     } catch (const std::exception &e) {
