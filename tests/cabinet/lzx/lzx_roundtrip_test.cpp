@@ -56,6 +56,12 @@ std::vector<CompressCase> compressCases() {
         {"uncompressed_between", mixed,
          makeOptions(17, {K::Aligned, K::Uncompressed, K::Verbatim}, 7777)},
         {"noise", noise, makeOptions(15, {K::Verbatim}, 1 << 16)},
+        {"incompressible_blocks_stored", mixed,
+         [] {
+             auto options = makeOptions(15, {K::Aligned}, 20000);
+             options.storeIncompressible = true;
+             return options;
+         }()},
         {"e8_calls", callBytes(100000),
          makeOptions(16, {K::Verbatim, K::Aligned}, 40000, 12000000)},
         {"e8_calls_small_file_size", callBytes(70000),

@@ -45,6 +45,9 @@ struct Options {
     // `compress` only: block kinds, used in turn, and the output bytes per block.
     std::vector<BlockKind> kinds = {BlockKind::Verbatim};
     uint32_t blockSize = 1u << 16;
+    // Write a verbatim or aligned block as an uncompressed one when coding
+    // would not make it smaller (as incompressible data calls for).
+    bool storeIncompressible = false;
     // Output bytes per data block (per decompress call).
     uint32_t frameSize = 32768;
 };

@@ -117,11 +117,18 @@ void StreamEncoder::writeBlock(BlockKind kind, const std::vector<Token> &tokens,
                                const std::optional<std::array<uint32_t, 3>> &repeats) {
     if (size == 0 || size >= (1u << 24))
         throw std::invalid_argument("block size outside 1..2^24-1");
-    writeBlockHeader(kind, size);
-    if (kind == BlockKind::Uncompressed)
-        writeUncompressed(start, size, repeats);
-    else
-        writeCompressed(kind, tokens, start);
+    if (kind != BlockKind::Uncompressed) {
+        const std::array<uint32_t, 3> repeatsBefore = repeats_;
+        const CodedBlock coded = codeBlock(kind, tokens, start);
+        if (!options_.storeIncompressible || coded.bits < 8ull * size) {
+            writeBlockHeader(kind, size);
+            writeCoded(kind, coded);
+            return;
+        }
+        repeats_ = repeatsBefore;
+    }
+    writeBlockHeader(BlockKind::Uncompressed, size);
+    writeUncompressed(start, size, repeats);
 }
 
 void StreamEncoder::writeUncompressed(size_t start, uint32_t size,
@@ -144,11 +151,12 @@ void StreamEncoder::writeUncompressed(size_t start, uint32_t size,
     padPending_ = size & 1;
 }
 
-void StreamEncoder::writeCompressed(BlockKind kind, const std::vector<Token> &tokens,
-                                    size_t start) {
+StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind kind, const std::vector<Token> &tokens,
+                                                   size_t start) {
+    CodedBlock block;
+    std::vector<Symbol> &symbols = block.symbols;
     const bool aligned = kind == BlockKind::Aligned;
     const uint64_t frame = options_.frameSize;
-    std::vector<Symbol> symbols;
     size_t pos = start;
     for (const Token &token : tokens) {
         if (token.length == 0) {
@@ -178,11 +186,21 @@ void StreamEncoder::writeCompressed(BlockKind kind, const std::vector<Token> &to
         if (s.length >= 0) ++lengthFreq[s.length];
         if (s.aligned >= 0) ++alignedFreq[s.aligned];
     }
-    const HuffmanCode mainCode = makeHuffmanCode(mainFreq, 16);
-    const HuffmanCode lengthCode = makeHuffmanCode(lengthFreq, 16);
-    const HuffmanCode alignedCode = makeHuffmanCode(alignedFreq, 7);
+    block.main = makeHuffmanCode(mainFreq, 16);
+    block.length = makeHuffmanCode(lengthFreq, 16);
+    block.aligned = makeHuffmanCode(alignedFreq, 7);
+    for (const Symbol &s : symbols) {
+        block.bits += block.main.lengths[s.main] + static_cast<uint64_t>(s.extraBits);
+        if (s.length >= 0) block.bits += block.length.lengths[s.length];
+        if (s.aligned >= 0) block.bits += block.aligned.lengths[s.aligned];
+    }
+    return block;
+}
 
-    if (aligned)
+void StreamEncoder::writeCoded(BlockKind kind, const CodedBlock &block) {
+    const HuffmanCode &mainCode = block.main, &lengthCode = block.length,
+                      &alignedCode = block.aligned;
+    if (kind == BlockKind::Aligned)
         for (uint8_t len : alignedCode.lengths)
             writer_.writeBits(len, 3);
     writeLengths(mainCode.lengths, mainLengths_, 0, kLiterals);
@@ -191,7 +209,7 @@ void StreamEncoder::writeCompressed(BlockKind kind, const std::vector<Token> &to
     mainLengths_ = mainCode.lengths;
     lengthLengths_ = lengthCode.lengths;
 
-    for (const Symbol &s : symbols) {
+    for (const Symbol &s : block.symbols) {
         writeCode(writer_, mainCode, s.main);
         if (s.length >= 0) writeCode(writer_, lengthCode, s.length);
         writer_.writeBits(s.extra, s.extraBits);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame_writer.h"
+#include "huffman_code.h"
 #include "lzx_encoder.h"
 
 #include <array>
@@ -37,8 +38,16 @@ private:
         int aligned = -1; // aligned-tree symbol, -1 for none
     };
 
+    // A verbatim or aligned block before it is written: its symbols and codes.
+    struct CodedBlock {
+        std::vector<Symbol> symbols;
+        HuffmanCode main, length, aligned;
+        uint64_t bits = 0; // of the symbols alone
+    };
+
     void writeBlockHeader(BlockKind kind, uint32_t size);
-    void writeCompressed(BlockKind kind, const std::vector<Token> &tokens, size_t start);
+    CodedBlock codeBlock(BlockKind kind, const std::vector<Token> &tokens, size_t start);
+    void writeCoded(BlockKind kind, const CodedBlock &block);
     void writeUncompressed(size_t start, uint32_t size,
                            const std::optional<std::array<uint32_t, 3>> &repeats);
     Symbol matchSymbol(uint32_t length, uint32_t distance, bool aligned);
