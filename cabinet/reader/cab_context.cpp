@@ -76,8 +76,8 @@ int CabFreeContext(CabContext *ctx) {
     releaseDecompressor(ctx);
     ctx->compressionType = cabMethodNone;
     // A decompressor that failed to destroy leaves its buffers; free them too.
-    for (uint8_t *buffer : {ctx->compressed, ctx->uncompressed, ctx->headerReserve,
-                            ctx->folderEntry, ctx->blockHeader})
+    freeBlockBuffers(ctx);
+    for (uint8_t *buffer : {ctx->headerReserve, ctx->folderEntry, ctx->blockHeader})
         if (buffer) ctx->free(buffer);
     closeCabinet(ctx);
     ctx->free(ctx);

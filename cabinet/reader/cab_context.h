@@ -90,6 +90,7 @@ bool selectFolder(CabContext *ctx, uint32_t index);
 bool loadNextBlock(CabContext *ctx);
 bool selectDecompressor(CabContext *ctx, uint16_t type);
 bool releaseDecompressor(CabContext *ctx);
+void freeBlockBuffers(CabContext *ctx); // both block buffers (which may be one)
 bool resetDecompressor(CabContext *ctx);
 bool decompressBlock(CabContext *ctx, uint32_t *produced);
 

@@ -34,10 +34,18 @@ int createFor(CabContext *ctx, uint32_t *compressedSize, void **handle) {
     }
 }
 
-void freeBuffers(CabContext *ctx) {
+} // namespace
+
+void freeBlockBuffers(CabContext *ctx) {
+    if (ctx->uncompressed && ctx->uncompressed != ctx->compressed) ctx->free(ctx->uncompressed);
     if (ctx->compressed) ctx->free(ctx->compressed);
-    if (ctx->uncompressed) ctx->free(ctx->uncompressed);
     ctx->compressed = ctx->uncompressed = nullptr;
+}
+
+namespace {
+
+void freeBuffers(CabContext *ctx) {
+    freeBlockBuffers(ctx);
 }
 
 } // namespace
@@ -97,8 +105,13 @@ bool selectDecompressor(CabContext *ctx, uint16_t type) {
         return fail(ctx, cabErrDecompressFail);
     }
     ctx->compressed = static_cast<uint8_t *>(ctx->alloc(ctx->compressedSize));
-    ctx->uncompressed =
-        ctx->compressed ? static_cast<uint8_t *>(ctx->alloc(ctx->uncompressedSize)) : nullptr;
+    if (method(type) == cabMethodStored) {
+        // Stored data is its own output: one buffer serves as both, which
+        // spares a copy of every block.
+        ctx->uncompressed = ctx->compressed;
+    } else if (ctx->compressed) {
+        ctx->uncompressed = static_cast<uint8_t *>(ctx->alloc(ctx->uncompressedSize));
+    }
     if (!ctx->uncompressed) {
         freeBuffers(ctx);
         ctx->compressionType = cabMethodNone;
@@ -122,7 +135,8 @@ bool decompressBlock(CabContext *ctx, uint32_t *produced) {
     int rc = decOk;
     switch (method(ctx->compressionType)) {
     case cabMethodStored:
-        std::memcpy(ctx->uncompressed, ctx->compressed, inputCount);
+        if (ctx->uncompressed != ctx->compressed)
+            std::memcpy(ctx->uncompressed, ctx->compressed, inputCount);
         count = inputCount;
         break;
     case cabMethodMszip:
