@@ -1,3 +1,4 @@
+#include "narrow_text.h"
 #include "settings_file.h"
 
 #include <cerrno>
@@ -182,4 +183,29 @@ TEST_F(SettingsFileTest, DefaultVersionIsStoredLittleEndianAtOffset52) {
     const Bytes bytes = read();
     const size_t at = 12 + 4 + 52;
     EXPECT_EQ(Bytes(bytes.begin() + at, bytes.begin() + at + 4), (Bytes{0x0A, 0, 0, 0}));
+}
+
+TEST(NarrowText, CodePageOfTheLanguageCutAtACharacterBoundary) {
+    struct Case {
+        QString text;
+        vorn::setup::Language language;
+        std::string expected;
+    };
+    const QString manyChinese = QString(150, QChar(0x516C)); // 公, two bytes in GBK
+    const Case cases[] = {
+        {QString::fromUtf16(u"公司"), vorn::setup::Language::Chinese, "\xB9\xAB\xCB\xBE"},
+        {QString::fromUtf16(u"Café"), vorn::setup::Language::English, "Caf\xE9"},
+        {QString::fromUtf16(u"公"), vorn::setup::Language::English, "?"},
+        {QString(250, u'x'), vorn::setup::Language::English, std::string(199, 'x')},
+        // 99 characters (198 bytes): the 100th would not leave room for the terminator.
+        {manyChinese, vorn::setup::Language::Chinese,
+         [] {
+             std::string s;
+             for (int i = 0; i < 99; ++i)
+                 s += "\xB9\xAB";
+             return s;
+         }()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vorn::setup::ansiText(c.text, c.language), c.expected) << c.text.toStdString();
 }
