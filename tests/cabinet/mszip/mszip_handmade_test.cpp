@@ -101,6 +101,34 @@ TEST(MszipHandMade, CornersOfTheFormatDecode) {
               return w.block();
           }},
          "aa"},
+        {{"codes of every length up to 15 bits",
+          [] {
+              // Literals 'A'..'N' take 1..14 bits, end of block and length 3
+              // take 15; distances 1 and 2 take 15 bits, the others 1..14.
+              std::vector<uint8_t> litLen(258, 0), dist(16, 0);
+              for (unsigned i = 0; i < 14; ++i) {
+                  litLen['A' + i] = static_cast<uint8_t>(i + 1);
+                  dist[2 + i] = static_cast<uint8_t>(i + 1);
+              }
+              litLen[256] = litLen[257] = dist[0] = dist[1] = 15;
+              DynamicHeader h;
+              h.litLenCount = 258;
+              h.distCount = 16;
+              std::vector<uint8_t> all = litLen;
+              all.insert(all.end(), dist.begin(), dist.end());
+              h.sendLengths(all);
+              BitWriter w;
+              h.write(w, true);
+              for (unsigned i = 0; i < 14; ++i)
+                  writeSymbol(w, litLen, 'A' + i);
+              for (unsigned distanceSymbol : {0u, 1u}) {
+                  writeSymbol(w, litLen, 257);
+                  writeSymbol(w, dist, distanceSymbol);
+              }
+              writeSymbol(w, litLen, 256);
+              return w.block();
+          }},
+         "ABCDEFGHIJKLMNNNNNNN"},
         {{"trailing bytes after the final block are ignored",
           [&] {
               Bytes b = BitWriter().stored(true, abc).block();
