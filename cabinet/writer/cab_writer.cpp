@@ -179,6 +179,15 @@ void addPiece(const CabSpec &spec, const Plan &plan, Cabinet &cab, const Piece &
     if (piece.block >= 0) cab.hasData = true;
 }
 
+// Whether a file needs both block b - 1 and block b of the folder.
+bool straddles(const FolderData &folder, size_t b) {
+    if (b == 0) return false;
+    const std::vector<size_t> &before = folder.blockFiles[b - 1];
+    for (size_t file : folder.blockFiles[b])
+        if (std::find(before.begin(), before.end(), file) != before.end()) return true;
+    return false;
+}
+
 void pack(const CabSpec &spec, Plan &plan) {
     const uint64_t limit = spec.maxCabinetSize;
     const bool split = limit != 0;
@@ -217,6 +226,12 @@ void pack(const CabSpec &spec, Plan &plan) {
                 } else if (!cab.hasData) {
                     addPiece(spec, plan, cab, piece); // too big for any cabinet
                     break;
+                } else if (!secondPart && cab.folders.count(uint16_t(f)) && !straddles(folder, b)) {
+                    // The folder would go on in the next cabinet with no file
+                    // leading into it: its files there could never be read.
+                    throw std::invalid_argument(
+                        "cabinet boundary falls on a file boundary inside a folder; "
+                        "allow split blocks or change maxCabinetSize");
                 }
                 newCabinet();
             }

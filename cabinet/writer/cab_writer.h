@@ -96,7 +96,10 @@ struct CabSpec {
     // that none exceeds this many bytes (a cabinet holds at least one block or
     // block part, and the second part of a split block is never split again).
     uint32_t maxCabinetSize = 0;
-    bool splitBlocks = true; // split a block that does not fit across cabinets
+    // Split a block that does not fit across cabinets. Without splitting, a
+    // cabinet may end only where a file runs on into the next block (else
+    // the files after it could not be read back): std::invalid_argument.
+    bool splitBlocks = true;
     // Names of the cabinets of a set: cabinetName(i) for the i-th cabinet.
     std::function<std::string(size_t)> cabinetName = [](size_t i) {
         return "set" + std::to_string(i + 1) + ".cab";

@@ -14,16 +14,16 @@ namespace {
 
 using FendraFn = int (*)(const char *, const char *);
 
+// Loaded once and kept: unloading also unloads Qt, whose start-up leaves a
+// few bytes behind at every load.
 class FendraLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        handle = dlopen(VORN_FENDRA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        static void *library = dlopen(VORN_FENDRA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        handle = library;
         ASSERT_NE(handle, nullptr) << dlerror();
         fendra = reinterpret_cast<FendraFn>(dlsym(handle, "Fendra"));
         ASSERT_NE(fendra, nullptr);
-    }
-    void TearDown() override {
-        if (handle) dlclose(handle);
     }
     void *handle = nullptr;
     FendraFn fendra = nullptr;

@@ -164,6 +164,22 @@ TEST(CabWriter, FaultsAndSpecErrors) {
     EXPECT_THROW(writeCabinet(spec), std::invalid_argument);
 }
 
+// A folder may go on in the next cabinet only through a file that runs on
+// into it; a boundary between whole files inside a folder is refused.
+TEST(CabWriter, SetsWithoutSplitBlocksNeedAFileAcrossTheBoundary) {
+    CabSpec spec;
+    spec.maxCabinetSize = 6000;
+    spec.splitBlocks = false;
+    spec.folders[0].blockSize = 4000;
+    spec.files = {{.name = "a", .data = pattern(4000)}, {.name = "b", .data = pattern(4000, 2)}};
+    EXPECT_THROW(writeCabinetSet(spec), std::invalid_argument);
+    spec.files[0].data.resize(3000); // now "b" runs from the first block into the second
+    std::vector<CabImage> set = writeCabinetSet(spec);
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(entries(set[0]).back().folder, kContinuedToNext);
+    EXPECT_EQ(entries(set[1]).front().folder, kContinuedFromPrevious);
+}
+
 TEST(CabWriter, MszipBlocksCarrySignatureAndSizes) {
     std::vector<uint8_t> data = pattern(70000);
     std::vector<RawBlock> blocks = mszipBlocks(data);
