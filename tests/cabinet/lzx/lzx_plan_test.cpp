@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -13,9 +14,11 @@ using lzxenc::PlanBlock;
 using lzxenc::Token;
 using lzxtest::literals;
 
+using Blocks = std::vector<PlanBlock>;
+
 struct PlanCase {
     std::string name;
-    std::vector<PlanBlock> plan;
+    std::function<Blocks()> plan; // built when the case runs
     int windowBits = 15;
     uint32_t frameSize = 32768;
 };
@@ -83,44 +86,59 @@ std::vector<PlanBlock> wrapPlan(int bits) {
 std::vector<PlanCase> planCases() {
     using K = BlockKind;
     std::vector<PlanCase> cases = {
-        {"all_match_lengths_verbatim", {block(K::Verbatim, allLengths())}},
-        {"all_match_lengths_aligned", {block(K::Aligned, allLengths())}},
+        {"all_match_lengths_verbatim", [] { return Blocks{block(K::Verbatim, allLengths())}; }},
+        {"all_match_lengths_aligned", [] { return Blocks{block(K::Aligned, allLengths())}; }},
         {"repeat_slots_and_slot_three",
-         {block(K::Verbatim, repeatSlots()), block(K::Aligned, repeatSlots())}},
-        {"empty_length_tree", {block(K::Verbatim, shortMatchesOnly())}},
-        {"aligned_offsets", {block(K::Aligned, concat(text(32000), alignedOffsets(32000)))}},
+         [] {
+             return Blocks{block(K::Verbatim, repeatSlots()), block(K::Aligned, repeatSlots())};
+         }},
+        {"empty_length_tree", [] { return Blocks{block(K::Verbatim, shortMatchesOnly())}; }},
+        {"aligned_offsets",
+         [] { return Blocks{block(K::Aligned, concat(text(32000), alignedOffsets(32000)))}; }},
         {"aligned_offsets_large_window",
-         {block(K::Aligned, concat(text(300000), alignedOffsets(300000)))},
+         [] { return Blocks{block(K::Aligned, concat(text(300000), alignedOffsets(300000)))}; },
          19},
         {"first_block_uncompressed",
-         {block(K::Uncompressed, text(101)), block(K::Verbatim, text(500, 2))}},
+         [] {
+             return Blocks{block(K::Uncompressed, text(101)), block(K::Verbatim, text(500, 2))};
+         }},
         {"odd_uncompressed_then_each_kind",
-         {block(K::Uncompressed, text(7)), block(K::Aligned, text(9, 2)),
-          block(K::Uncompressed, text(11, 3)), block(K::Uncompressed, text(13, 4)),
-          block(K::Verbatim, text(15, 5))}},
+         [] {
+             return Blocks{block(K::Uncompressed, text(7)), block(K::Aligned, text(9, 2)),
+                           block(K::Uncompressed, text(11, 3)), block(K::Uncompressed, text(13, 4)),
+                           block(K::Verbatim, text(15, 5))};
+         }},
         {"odd_uncompressed_ending_at_frame_end",
-         {block(K::Verbatim, text(1)), block(K::Uncompressed, text(32767, 2)),
-          block(K::Verbatim, text(600, 3))}},
+         [] {
+             return Blocks{block(K::Verbatim, text(1)), block(K::Uncompressed, text(32767, 2)),
+                           block(K::Verbatim, text(600, 3))};
+         }},
         {"uncompressed_spanning_small_frames",
-         {block(K::Verbatim, text(10)), block(K::Uncompressed, text(5001, 2)),
-          block(K::Aligned, text(300, 3))},
-         15,
-         512},
+         [] {
+             return Blocks{block(K::Verbatim, text(10)), block(K::Uncompressed, text(5001, 2)),
+                           block(K::Aligned, text(300, 3))};
+         },
+         15, 512},
         {"verbatim_spanning_many_small_frames",
-         {block(K::Verbatim, concat(text(3000), {Token::match(257, 3000), Token::match(200, 1)}))},
-         15,
-         100},
+         [] {
+             return Blocks{block(
+                 K::Verbatim, concat(text(3000), {Token::match(257, 3000), Token::match(200, 1)}))};
+         },
+         15, 100},
+        // Repeated offsets written into an uncompressed block's header are
+        // the ones the next block uses.
+        {"repeats_from_uncompressed_header",
+         [] {
+             PlanBlock withRepeats = block(K::Uncompressed, text(40));
+             withRepeats.repeats = {{3, 17, 30}};
+             return Blocks{block(K::Verbatim, text(20)), withRepeats,
+                           block(K::Verbatim, {Token::match(4, 3), Token::match(5, 30),
+                                               Token::match(6, 17), Token::match(7, 3)})};
+         }},
     };
-    // Repeated offsets written into an uncompressed block's header are the
-    // ones the next block uses.
-    PlanBlock withRepeats = block(K::Uncompressed, text(40));
-    withRepeats.repeats = {{3, 17, 30}};
-    cases.push_back({"repeats_from_uncompressed_header",
-                     {block(K::Verbatim, text(20)), withRepeats,
-                      block(K::Verbatim, {Token::match(4, 3), Token::match(5, 30),
-                                          Token::match(6, 17), Token::match(7, 3)})}});
     for (int bits = 15; bits <= 21; ++bits)
-        cases.push_back({"window_wrap_" + std::to_string(bits), wrapPlan(bits), bits});
+        cases.push_back(
+            {"window_wrap_" + std::to_string(bits), [bits] { return wrapPlan(bits); }, bits});
     return cases;
 }
 
@@ -131,7 +149,7 @@ TEST_P(PlanRoundTrip, DecodesToThePlannedBytes) {
     lzxenc::Options options;
     options.windowBits = c.windowBits;
     options.frameSize = c.frameSize;
-    const auto encoded = lzxenc::encodePlan(c.plan, options);
+    const auto encoded = lzxenc::encodePlan(c.plan(), options);
     const auto outcome = lzxtest::decodeAll(encoded, c.windowBits);
     ASSERT_EQ(outcome.result, decOk) << "data block " << outcome.failedBlock;
     EXPECT_TRUE(outcome.output == encoded.output);

@@ -32,7 +32,7 @@ std::vector<uint8_t> folderBytes(size_t size, uint32_t seed) {
     return data;
 }
 
-std::map<std::string, std::vector<uint8_t>> addFolder(cabwriter::CabSpec &spec,
+std::map<std::string, std::vector<uint8_t>> addFolder(cabwriter::CabSpec &cab,
                                                       const FolderPlan &plan, uint32_t seed) {
     size_t total = 0;
     for (size_t size : plan.fileSizes)
@@ -50,8 +50,8 @@ std::map<std::string, std::vector<uint8_t>> addFolder(cabwriter::CabSpec &spec,
     for (size_t i = 0; i < encoded.blocks.size(); ++i)
         folder.rawBlocks.push_back(
             {encoded.blocks[i], static_cast<uint16_t>(encoded.outputSizes[i])});
-    const auto folderIndex = static_cast<uint16_t>(spec.folders.size());
-    spec.folders.push_back(folder);
+    const auto folderIndex = static_cast<uint16_t>(cab.folders.size());
+    cab.folders.push_back(folder);
 
     std::map<std::string, std::vector<uint8_t>> expected;
     size_t offset = 0;
@@ -61,7 +61,7 @@ std::map<std::string, std::vector<uint8_t>> addFolder(cabwriter::CabSpec &spec,
         file.name = name;
         file.folder = folderIndex;
         file.sizeOverride = static_cast<int64_t>(size);
-        spec.files.push_back(file);
+        cab.files.push_back(file);
         expected[name].assign(data.begin() + static_cast<std::ptrdiff_t>(offset),
                               data.begin() + static_cast<std::ptrdiff_t>(offset + size));
         offset += size;
@@ -96,17 +96,17 @@ TEST(LzxReader, FoldersExtractThroughTheReader) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        cabwriter::CabSpec spec;
-        spec.folders.clear();
-        spec.maxCabinetSize = c.maxCabinetSize;
+        cabwriter::CabSpec cab;
+        cab.folders.clear();
+        cab.maxCabinetSize = c.maxCabinetSize;
         std::map<std::string, std::vector<uint8_t>> expected;
         for (size_t i = 0; i < c.folders.size(); ++i)
-            expected.merge(addFolder(spec, c.folders[i], static_cast<uint32_t>(i + 1)));
+            expected.merge(addFolder(cab, c.folders[i], static_cast<uint32_t>(i + 1)));
         if (c.reverseListing)
-            for (size_t i = spec.files.size(); i-- > 0;)
-                spec.listingOrder.push_back(i);
+            for (size_t i = cab.files.size(); i-- > 0;)
+                cab.listingOrder.push_back(i);
         MemoryFs fs;
-        const auto cabinets = cabwriter::writeCabinetSet(spec);
+        const auto cabinets = cabwriter::writeCabinetSet(cab);
         EXPECT_EQ(cabinets.size() > 1, c.maxCabinetSize != 0);
         for (const auto &image : cabinets)
             fs.files[image.name] = image.bytes;
@@ -138,20 +138,20 @@ TEST(LzxReader, DecoderFailuresBecomeReaderError7) {
     const lzxenc::Encoded encoded = lzxenc::compress(data, options);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        cabwriter::CabSpec spec;
-        spec.folders[0].compressionType = cabwriter::lzxType(c.windowBits);
+        cabwriter::CabSpec cab;
+        cab.folders[0].compressionType = cabwriter::lzxType(c.windowBits);
         for (size_t i = 0; i < encoded.blocks.size(); ++i) {
             std::vector<uint8_t> bytes = encoded.blocks[i];
             if (c.corruptBlock && i == 1) bytes.resize(10);
-            spec.folders[0].rawBlocks.push_back(
+            cab.folders[0].rawBlocks.push_back(
                 {bytes, static_cast<uint16_t>(encoded.outputSizes[i])});
         }
         cabwriter::CabFileSpec file;
         file.name = "a.txt";
         file.sizeOverride = static_cast<int64_t>(data.size());
-        spec.files.push_back(file);
+        cab.files.push_back(file);
         MemoryFs fs;
-        fs.files["l.cab"] = cabwriter::writeCabinet(spec);
+        fs.files["l.cab"] = cabwriter::writeCabinet(cab);
         {
             ReaderHarness reader(fs);
             EXPECT_FALSE(reader.unpack("l.cab"));
