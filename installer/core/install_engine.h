@@ -61,7 +61,6 @@ public:
     const InstallEnvironment &environment() const { return env_; }
     const SetupConfig &config() const { return *env_.config; }
     SetupPrompts &prompts() { return prompts_; }
-    uint32_t progressValue() const { return counter_.value(); }
 
 private:
     const InstallEnvironment &env_;

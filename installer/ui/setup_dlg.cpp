@@ -84,14 +84,8 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
                                                    settings_.install(path, details, *install_,
                                                                      *prompts_);
                                            });
-    model_->collectUserDetails = [this] {
-        model_->setUserDetails(userInfo_->details());
-        model_->setInstallPath(folder_->installPath());
-    };
-    model_->changed = [this] {
-        model_->setInstallPath(folder_->installPath());
-        refresh();
-    };
+    model_->collectUserDetails = [this] { model_->setUserDetails(userInfo_->details()); };
+    model_->changed = [this] { refresh(); };
     connect(licence_, &CLicensedDlg::agreementChanged, this,
             [this](int agreed) { model_->setAgreed(agreed == 1); });
     connect(next_, &QPushButton::clicked, this, [this] {

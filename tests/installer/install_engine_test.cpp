@@ -131,15 +131,22 @@ TEST_F(EngineTest, DatabaseQuestionAnswersAndTheirFolderScope) {
         {"No to all covers the folder, not its sub-folder", {noAll, yes}, 2, false, false, true},
         {"Yes to all covers the folder, not its sub-folder", {yesAll, no}, 2, true, true, false},
     };
+    // Databases are made once (keying them is slow) and copied into place per case.
+    const QString fresh = sandbox.path("fresh/"), old = sandbox.path("old/");
+    makeDatabase(fresh + "data/a.mdb", "new a");
+    makeDatabase(fresh + "data/b.MDB", "new b");
+    makeDatabase(fresh + "data/sub/c.mdb", "new c");
+    makeDatabase(fresh + "data/d.mdb", "new d"); // not installed yet: no question
+    makeDatabase(old + "data/a.mdb", "old a");
+    makeDatabase(old + "data/b.MDB", "old b");
+    makeDatabase(old + "data/sub/c.mdb", "old c");
+    const auto overwrite = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     for (const Case &c : cases) {
-        makeDatabase(payload + "data/a.mdb", "new a");
-        makeDatabase(payload + "data/b.MDB", "new b");
-        makeDatabase(payload + "data/sub/c.mdb", "new c");
-        makeDatabase(payload + "data/d.mdb", "new d"); // not installed yet: no question
-        makeDatabase(installPath + "data/a.mdb", "old a");
-        makeDatabase(installPath + "data/b.MDB", "old b");
-        makeDatabase(installPath + "data/sub/c.mdb", "old c");
-        QFile::remove(installPath + "data/d.mdb");
+        fs::remove_all(payload.toStdString());
+        fs::remove_all(installPath.toStdString());
+        fs::create_directories(installPath.toStdString());
+        fs::copy(fresh.toStdString(), payload.toStdString(), overwrite);
+        fs::copy(old.toStdString(), installPath.toStdString(), overwrite);
         prompts = ScriptedPrompts();
         prompts.databaseAnswers = c.answers;
         run();
@@ -154,7 +161,6 @@ TEST_F(EngineTest, DatabaseQuestionAnswersAndTheirFolderScope) {
             << c.name;
         EXPECT_EQ(readMarker(installPath + "data/d.mdb"), "new d") << c.name;
         EXPECT_FALSE(QFile::exists(medium + "db_n.mdb")) << c.name;
-        fs::remove_all(payload.toStdString());
     }
 }
 
