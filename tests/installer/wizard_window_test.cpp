@@ -1,6 +1,7 @@
 #include "dialog_units.h"
 #include "folder_browser_dlg.h"
 #include "folder_page.h"
+#include "ground_dlg.h"
 #include "install_page.h"
 #include "licence_page.h"
 #include "message_dlg.h"
@@ -205,6 +206,22 @@ TEST(WizardWindow, QuestionBoxButtons) {
     QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
     EXPECT_EQ(box.exec(), 2);
     EXPECT_FALSE(box.toAll());
+}
+
+TEST(GroundWindow, RunsTheWizardOnceAndClosesAfterIt) {
+    int runs = 0;
+    QWidget *owner = nullptr;
+    CGroundDlg ground("VornTest VRD", [&](QWidget *w) {
+        ++runs;
+        owner = w;
+    });
+    EXPECT_EQ(ground.exec(), QDialog::Accepted);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(owner, &ground);
+    EXPECT_EQ(ground.windowTitle(), "VornTest VRD");
+    EXPECT_TRUE(ground.windowState() & Qt::WindowMaximized);
+    const QImage painted = ground.grab().toImage();
+    EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2), QColor(20, 100, 130));
 }
 
 int main(int argc, char **argv) {
