@@ -16,6 +16,10 @@
 
 namespace lzx {
 
+inline uint32_t readLittleEndian32(const uint8_t *p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 class BitReader {
 public:
     // A new call's data; the reader is not primed yet.

@@ -58,10 +58,6 @@ bool readAlignedTree(State &state) {
     return !state.in.overrun() && state.alignedTable.build(state.alignedLengths, kAlignedSymbols);
 }
 
-uint32_t readLittleEndian32(const uint8_t *p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // The bit stream gives way to raw bytes: three repeated offsets, then data.
 bool readUncompressedHeader(State &state) {
     BitReader &in = state.in;

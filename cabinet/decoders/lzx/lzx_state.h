@@ -41,6 +41,8 @@ struct State {
     uint8_t alignedLengths[kAlignedSymbols];
     uint8_t pretreeLengths[kPretreeSymbols];
 
+    // Direct lookups of 12 bits for the main tree (nearly every code in one
+    // step), 8 for the length tree and pretree, 7 for the aligned tree.
     DecodeTable<12, kMaxMainSymbols> mainTable;
     DecodeTable<8, kLengthSymbols> lengthTable;
     DecodeTable<7, kAlignedSymbols> alignedTable;

@@ -52,8 +52,7 @@ void undoE8Translation(uint8_t *buffer, uint32_t count, uint32_t position, uint3
             continue;
         }
         uint8_t *operand = buffer + i + 1;
-        const uint32_t raw = uint32_t{operand[0]} | uint32_t{operand[1]} << 8 |
-                             uint32_t{operand[2]} << 16 | uint32_t{operand[3]} << 24;
+        const uint32_t raw = readLittleEndian32(operand);
         const int64_t value = static_cast<int32_t>(raw);
         const int64_t current = int64_t{position} + i;
         uint32_t result = raw;
