@@ -1,6 +1,8 @@
 #include "ground_dlg.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 namespace vorn::setup::ui {
@@ -9,6 +11,10 @@ CGroundDlg::CGroundDlg(const QString &productName, std::function<void(QWidget *)
                        QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), runWizard_(std::move(runWizard)) {
     setWindowTitle(productName);
+    // Without a window manager the maximised state alone does nothing: the window
+    // also takes the screen's whole working area itself.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 

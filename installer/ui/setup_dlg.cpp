@@ -56,7 +56,12 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     brand->setEnabled(false);
     place(brand, -1, 291, 0, 42, 8);
     brand->adjustSize();
-    place(etchedLine(), -1, 335, 4, 12, 1);
+    // The right-hand line starts after the text, however wide the font draws it.
+    auto *rightLine = etchedLine();
+    place(rightLine, -1, 335, 4, 12, 1);
+    const int lineLeft = std::max(rightLine->x(), brand->geometry().right() + 2);
+    rightLine->setGeometry(lineLeft, rightLine->y(), std::max(0, width() - lineLeft),
+                           rightLine->height());
     prev_ = new QPushButton(loadString(IdsPrev, lang));
     next_ = new QPushButton(loadString(IdsNext, lang));
     cancel_ = new QPushButton(loadString(IdsCancel, lang));
@@ -130,6 +135,11 @@ void CSetupDlg::paintEvent(QPaintEvent *event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
     painter.drawPixmap(0, 0, banner_);
+    // A font with wider letters makes the frame wider than the banner: its last
+    // colour carries on to the edge.
+    if (width() > banner_.width())
+        painter.fillRect(banner_.width(), 0, width() - banner_.width(), banner_.height(),
+                         banner_.toImage().pixelColor(banner_.width() - 1, 0));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(15, 55, settings_.productName);
 }
