@@ -44,16 +44,21 @@ struct stat statOf(const std::string &path) {
     return st;
 }
 
+// A stored folder and an MSZIP folder (decoded by the MSZIP decoder).
 CabSpec sampleSpec() {
     CabSpec spec;
     spec.folders.resize(2);
+    spec.folders[1].compressionType = kTypeMszip;
     spec.files = {
         {.name = "readme.txt",
          .data = pattern(3000),
          .date = dosDate(2001, 2, 3),
          .time = dosTime(4, 5, 6)},
         {.name = "bin\\tool", .data = pattern(70000, 2), .attributes = 0x21},
-        {.name = "docs\\deep\\x.txt", .data = pattern(10, 3), .attributes = 0x27, .folder = 1},
+        {.name = "docs\\deep\\x.txt",
+         .data = std::vector<uint8_t>(90000, 'x'),
+         .attributes = 0x27,
+         .folder = 1},
         {.name = "empty", .data = {}},
     };
     return spec;
@@ -203,6 +208,17 @@ TEST(ExtractDriver, ExistingReadOnlyFileFailsTheExtraction) {
     TempDir::write(dir / "a.txt", pattern(5, 9));
     fs::permissions(dir / "a.txt", fs::perms::owner_read);
     EXPECT_FALSE(extract(dir / "set1.cab", dir.str()));
+}
+
+TEST(ExtractDriver, OutputThatCannotBeCreatedFailsTheExtraction) {
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "a.txt", .data = pattern(10)}, {.name = "b.txt", .data = pattern(10)}};
+    writeCabinetFiles(spec, dir.str());
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "out/b.txt"); // a folder where the file should go
+    EXPECT_FALSE(extract(dir / "set1.cab", dir / "out"));
+    EXPECT_EQ(TempDir::read(dir / "out/a.txt"), spec.files[0].data) << "earlier files stay";
 }
 
 // A set whose second cabinet is missing ends the pass instead of asking for
