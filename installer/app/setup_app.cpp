@@ -35,6 +35,14 @@ int CSetupApp::run(int argc, char **argv) {
         out << setupUsage();
         return 0;
     }
+    if (!options->unattended && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        err << "setup: no display for the wizard; install with --unattended --dir DIR "
+               "(see setup --help)"
+            << Qt::endl;
+        return 2;
+    }
 
     // The setup folder becomes the current folder; its letters keep their case, since
     // the file system tells them apart.

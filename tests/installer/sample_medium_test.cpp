@@ -148,6 +148,17 @@ TEST_F(SampleMediumTest, BadCommandLinesAndBrokenMediaFail) {
         EXPECT_EQ(runSetup(c.arguments).exitCode, c.exitCode)
             << c.arguments.join(' ').toStdString();
 
+    // No display and no --unattended: a clear refusal rather than a crash.
+    QProcess noDisplay;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    noDisplay.setProcessEnvironment(env);
+    noDisplay.start(medium + "setup", {});
+    ASSERT_TRUE(noDisplay.waitForFinished(30000));
+    EXPECT_EQ(noDisplay.exitCode(), 2);
+    EXPECT_TRUE(noDisplay.readAllStandardError().contains("--unattended"));
+
     QFile::remove(medium + "setup.ini");
     const SetupRun run = runSetup({"--unattended", "--dir", target});
     EXPECT_EQ(run.exitCode, 1);
