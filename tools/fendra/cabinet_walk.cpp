@@ -49,6 +49,7 @@ public:
             name = next_;
         }
         result_.ok = true;
+        if (progress_) progress_->setPercent(100);
         return std::move(result_);
     }
 
