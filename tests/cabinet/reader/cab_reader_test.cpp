@@ -591,3 +591,15 @@ TEST_F(ReaderSet, NeedCabinetMayRewriteTheFolderPath) {
     ASSERT_TRUE(reader.unpack("set1.cab")) << CabErrorName(reader.error.code);
     EXPECT_EQ(reader.extracted().at("big"), spec.files[1].data);
 }
+
+// Each part of a split block is verified on its own: a wrong checksum on the
+// second part (at the start of the second cabinet) fails with error 4.
+TEST_F(ReaderSet, SecondPartOfASplitBlockIsVerified) {
+    std::vector<CabImage> set = writeCabinetSet(spec);
+    std::vector<uint8_t> &second = fs.files["set2.cab"];
+    second[set[1].layout.blocks.front()] ^= 0x01;
+    ReaderHarness reader(fs);
+    EXPECT_FALSE(reader.unpack("set1.cab"));
+    EXPECT_EQ(reader.error.code, cabErrCorruptCabinet);
+    EXPECT_EQ(reader.namesOf(notifyNeedCabinet), std::vector<std::string>{"set2.cab"});
+}
