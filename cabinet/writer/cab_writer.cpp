@@ -444,7 +444,7 @@ std::vector<CabImage> writeCabinetSet(const CabSpec &spec, const CabFaults &faul
 
 std::vector<uint8_t> writeCabinet(const CabSpec &spec, const CabFaults &faults) {
     std::vector<CabImage> images = writeCabinetSet(spec, faults);
-    if (images.size() != 1) throw std::invalid_argument("the spec makes a cabinet set");
+    if (images.size() != 1) throw std::invalid_argument("the description makes a cabinet set");
     return std::move(images.front().bytes);
 }
 

@@ -7,7 +7,7 @@
 //   spec.files.push_back({.name = "docs\\readme.txt", .data = bytes});
 //   std::vector<uint8_t> cab = cabwriter::writeCabinet(spec);
 //
-// Errors in the spec (a file naming a missing folder, a raw folder without
+// Errors in the description (a file naming a missing folder, a raw folder without
 // blocks for MSZIP...) throw std::invalid_argument.
 #pragma once
 
@@ -140,10 +140,10 @@ struct CabFaults {
     uint16_t wrongCabinetIndex = 0;
 };
 
-// Writes the cabinets of the spec (one unless maxCabinetSize splits it).
+// Writes the cabinets described (one unless maxCabinetSize splits it).
 std::vector<CabImage> writeCabinetSet(const CabSpec &spec, const CabFaults &faults = {});
 
-// One cabinet in memory; throws std::invalid_argument when the spec needs more.
+// One cabinet in memory; throws std::invalid_argument when more are needed.
 std::vector<uint8_t> writeCabinet(const CabSpec &spec, const CabFaults &faults = {});
 
 // Writes every cabinet of the set into directory (which must exist), under
