@@ -40,8 +40,13 @@ constexpr int slotCountForWindow(uint32_t windowSize) {
     return slots;
 }
 
-static_assert(kSlotBase[50] == 2097152u);
-static_assert(slotCountForWindow(1u << 15) == 30 && slotCountForWindow(1u << 21) == 50);
+// The published slot counts for window bits 15 to 21, and a few bases.
+static_assert(slotCountForWindow(1u << 15) == 30 && slotCountForWindow(1u << 16) == 32 &&
+              slotCountForWindow(1u << 17) == 34 && slotCountForWindow(1u << 18) == 36 &&
+              slotCountForWindow(1u << 19) == 38 && slotCountForWindow(1u << 20) == 42 &&
+              slotCountForWindow(1u << 21) == 50);
+static_assert(kSlotBase[4] == 4 && kSlotBase[11] == 48 && kSlotBase[36] == 262144 &&
+              kSlotBase[37] == 393216 && kSlotBase[39] == 655360 && kSlotBase[50] == 2097152);
 
 constexpr int kMainLiterals = 256;
 constexpr int kMaxMainSymbols = kMainLiterals + 8 * 50;
