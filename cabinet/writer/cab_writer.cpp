@@ -7,6 +7,7 @@
 #include "cab_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -80,6 +81,8 @@ void buildFolders(const CabSpec &spec, Plan &plan) {
         plan.fileOffset[i] = folder.total;
         plan.fileSize[i] = fileSize(file);
         folder.total += plan.fileSize[i];
+        if (folder.total > UINT32_MAX)
+            throw std::invalid_argument("a folder holds more than 4 GB of file data");
         if (!isRaw(spec.folders[file.folder]))
             folder.storage.insert(folder.storage.end(), file.data.begin(), file.data.end());
     }
@@ -286,6 +289,8 @@ public:
         if (index_ > 0 || !spec_.previousCabinet.empty()) flags |= kFlagPrevious;
         if (!last || !spec_.nextCabinet.empty()) flags |= kFlagNext;
 
+        if (cab_.folders.size() > 0xFFFF || files.size() > 0xFFFF)
+            throw std::invalid_argument("a cabinet holds at most 65535 folders and files");
         out_.assign(kHeaderSize, 0);
         std::memcpy(out_.data(), "MSCF", 4);
         put16(&out_[kOffVersion], kVersion);
