@@ -156,6 +156,9 @@ uint32_t SettingsFile::writeRecord(const uint8_t *data, uint16_t length, uint16_
         if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return static_cast<uint32_t>(errno);
         return Ok;
     }
+    // Records that claim to run past the end of the file: the file is damaged,
+    // and a record appended to it could never be found again.
+    if (pos > size_) return BadSignatureOrData;
     uint8_t header[4];
     put16(header, type);
     put16(header + 2, length);
