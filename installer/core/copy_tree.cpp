@@ -28,11 +28,9 @@ void keepProgramsRunnable(const QString &path) {
     if (!in) return;
     const size_t n = std::fread(head, 1, sizeof head, in);
     std::fclose(in);
-    const bool program = (n == 4 && std::memcmp(head,
-                                                "\x7F"
-                                                "ELF",
-                                                4) == 0) ||
-                         (n >= 2 && head[0] == '#' && head[1] == '!');
+    constexpr char kElf[4] = {0x7F, 'E', 'L', 'F'};
+    const bool program =
+        (n == 4 && std::memcmp(head, kElf, 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
     struct stat st {};
     if (program && ::stat(file.c_str(), &st) == 0)
         ::chmod(file.c_str(), st.st_mode | ((st.st_mode & 0444) >> 2));
@@ -69,13 +67,9 @@ void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
 } // namespace
 
 int makePath(const QString &path) {
-    for (qsizetype slash = path.indexOf(u'/', 1); slash >= 0;
-         slash = path.indexOf(u'/', slash + 1)) {
-        const QString part = path.left(slash);
-        if (part.isEmpty() || platform::pathExists(u16(part))) continue;
-        if (const int error = platform::createFolder(u16(part)); error != 0) return error;
-    }
-    return 0;
+    // Only the folders before a '/' are made: "a/b/c" makes a and a/b, "a/b/c/" also c.
+    const QString folders = path.left(path.lastIndexOf(u'/') + 1);
+    return folders.isEmpty() ? 0 : platform::createFolderPath(u16(folders));
 }
 
 void copyTree(InstallEngine &engine, const QString &destination, const QString &source) {
