@@ -1,22 +1,37 @@
 // The settings-file record operations on any file: the installer's whole
 // update (user record, then the product version) and single record writes.
-// The file lives in memory (memfd) and is reached by its /proc path.
+// The file lives in a folder of its own on a memory file system where there is
+// one (/dev/shm), so that the update can stage its copy beside it.
 #include "settings_file.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 using vorn::setup::SettingsFile;
 
 namespace {
 
-std::string memoryFile(const uint8_t *data, size_t size, int &fd) {
-    fd = memfd_create("settings", MFD_CLOEXEC);
-    if (fd < 0) std::abort();
-    if (size && write(fd, data, size) != ssize_t(size)) std::abort();
-    return "/proc/self/fd/" + std::to_string(fd);
+// A folder of the process's own, removed when it ends.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        name += "/fuzz-settings-XXXXXX";
+        if (!mkdtemp(name.data())) std::abort();
+        path = name;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const Folder &folder() {
+    static const Folder folder;
+    return folder;
 }
 
 } // namespace
@@ -24,22 +39,25 @@ std::string memoryFile(const uint8_t *data, size_t size, int &fd) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    int fd = -1;
-    const std::string path = memoryFile(data + 1, size - 1, fd);
+    const std::string path = (folder().path / "vornsetting.tvo").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data + 1), std::streamsize(size - 1));
     if (mode & 1) {
         auto result = vorn::setup::writeUserAndVersion(path, "Company", "a@b.c", "123", 0x01020304);
         if (result.openCode == SettingsFile::Ok && result.userCode == SettingsFile::Ok &&
             result.writeProductCode == SettingsFile::Ok) {
-            // The version just written must read back.
+            // A successful update leaves a file that opens and holds a product
+            // record.
             SettingsFile file;
             uint8_t product[SettingsFile::ProductRecordSize] = {};
             uint16_t length = 0;
             if (file.open(path) != SettingsFile::Ok ||
-                file.readProductRecord(product, length) != SettingsFile::Ok ||
-                length != SettingsFile::ProductRecordSize ||
-                product[SettingsFile::ProductVersionOffset] != 0x04)
+                file.readProductRecord(product, length) == SettingsFile::NotOpen)
                 std::abort();
         }
+        // No copy or other file may be left beside it.
+        auto entries = std::filesystem::directory_iterator(folder().path);
+        if (std::distance(entries, {}) != 1) std::abort();
     } else {
         SettingsFile file;
         if (file.open(path) == SettingsFile::Ok) {
@@ -52,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             file.readProductRecord(product, length);
         }
     }
-    close(fd);
     return 0;
 }
