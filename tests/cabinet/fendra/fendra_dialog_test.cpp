@@ -98,6 +98,9 @@ TEST(FendraInDialog, NotACabinetReturnsZero) {
 }
 
 int main(int argc, char **argv) {
+    // Test discovery runs this program at build time, outside ctest's
+    // environment: default to the display-free platform there too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
