@@ -3,7 +3,9 @@
 // messages, and the refusals that keep every write inside the destination.
 #include "cab_writer.h"
 #include "extract_driver.h"
+#include "lzx_encoder.h"
 #include "output_files.h"
+#include "quantum_encoder.h"
 #include "temp_dir.h"
 #include "terminal_progress.h"
 
@@ -87,6 +89,41 @@ TEST(ExtractDriver, ExtractsContentsFoldersDatesAndReadOnly) {
             EXPECT_NE(st.st_atime, st.st_mtime) << "access time is left alone: " << name;
             EXPECT_EQ((st.st_mode & 0222) == 0, (file.attributes & 1) != 0) << name;
         }
+    }
+}
+
+// One cabinet with a folder of each method, each decoded by its decoder and
+// written to real files.
+TEST(ExtractDriver, ExtractsFoldersOfEveryMethod) {
+    std::vector<uint8_t> text(120000);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = uint8_t("abcdefgh "[(i * i / 7) % 9]);
+    CabSpec spec;
+    spec.folders.resize(4);
+    spec.folders[1].compressionType = kTypeMszip;
+    spec.folders[2].compressionType = quantumType(16);
+    for (const QuantumBlock &b : quantumCompress(text, 16))
+        spec.folders[2].rawBlocks.push_back({b.bytes, uint16_t(b.outputSize)});
+    spec.folders[3].compressionType = lzxType(17);
+    lzxenc::Options options;
+    options.windowBits = 17;
+    lzxenc::Encoded lzx = lzxenc::compress(text, options);
+    for (size_t i = 0; i < lzx.blocks.size(); ++i)
+        spec.folders[3].rawBlocks.push_back({lzx.blocks[i], uint16_t(lzx.outputSizes[i])});
+    std::vector<uint8_t> head(text.begin(), text.begin() + 50000);
+    std::vector<uint8_t> tail(text.begin() + 50000, text.end());
+    const char *methods[] = {"stored", "mszip", "quantum", "lzx"};
+    for (uint16_t folder = 0; folder < 4; ++folder) {
+        std::string name = std::string(methods[folder]) + "\\";
+        spec.files.push_back({.name = name + "head", .data = head, .folder = folder});
+        spec.files.push_back({.name = name + "tail", .data = tail, .folder = folder});
+    }
+    TempDir dir;
+    writeCabinetFiles(spec, dir.str());
+    ASSERT_TRUE(extract(dir / "set1.cab", dir / "out"));
+    for (const char *method : methods) {
+        EXPECT_EQ(TempDir::read(dir / "out/" + method + "/head"), head) << method;
+        EXPECT_EQ(TempDir::read(dir / "out/" + method + "/tail"), tail) << method;
     }
 }
 
