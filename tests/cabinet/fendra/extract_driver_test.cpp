@@ -226,6 +226,21 @@ TEST(ExtractDriver, PathsBeyondTheBufferLimitAreRefused) {
     EXPECT_FALSE(fs::exists(dest + "/" + spec.files[0].name));
 }
 
+TEST(ExtractDriver, CabinetPathsBeyondTheBufferLimitAreRefused) {
+    TempDir dir;
+    std::string folder = dir.str();
+    while (folder.size() < 250)
+        folder += "/" + std::string(40, 'd');
+    fs::create_directories(folder);
+    CabSpec spec;
+    spec.files = {{.name = "a", .data = pattern(5)}};
+    writeCabinetFiles(spec, folder);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(extract(folder + "/set1.cab", dir.str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the cabinet itself was readable";
+    EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
 TEST(ExtractDriver, ExistingLongerFileIsTruncated) {
     TempDir dir;
     CabSpec spec;
