@@ -9,6 +9,8 @@
 #include "temp_dir.h"
 #include "terminal_progress.h"
 
+#include "test_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,13 +20,6 @@ using namespace cabwriter;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> pattern(size_t size, uint32_t seed = 1) {
-    std::vector<uint8_t> bytes(size);
-    for (auto &b : bytes)
-        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
-}
 
 class RecordingSink : public ProgressSink {
 public:

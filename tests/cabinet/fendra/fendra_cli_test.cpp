@@ -3,6 +3,8 @@
 #include "cab_writer.h"
 #include "temp_dir.h"
 
+#include "test_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,13 +33,6 @@ CliRun fendra(const TempDir &dir, const std::string &arguments) {
     fs::remove(dir / "stdout.txt");
     fs::remove(dir / "stderr.txt");
     return run;
-}
-
-std::vector<uint8_t> pattern(size_t size, uint32_t seed = 1) {
-    std::vector<uint8_t> bytes(size);
-    for (auto &b : bytes)
-        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
 }
 
 // Three cabinets: "big" runs through all of them; "other" begins in the

@@ -4,6 +4,8 @@
 #include "cab_writer.h"
 #include "reader_harness.h"
 
+#include "test_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,13 +13,6 @@
 using namespace cabwriter;
 
 namespace {
-
-std::vector<uint8_t> pattern(size_t size, uint32_t seed = 1) {
-    std::vector<uint8_t> bytes(size);
-    for (auto &b : bytes)
-        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
-}
 
 // Repetitive bytes, so that MSZIP blocks really compress.
 std::vector<uint8_t> text(size_t size) {

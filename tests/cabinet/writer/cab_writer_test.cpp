@@ -4,19 +4,14 @@
 #include "cab_format.h"
 #include "cab_writer.h"
 
+#include "test_bytes.h"
+
 #include <gtest/gtest.h>
 
 using namespace cabwriter;
 using namespace cabfmt;
 
 namespace {
-
-std::vector<uint8_t> pattern(size_t size, uint32_t seed = 1) {
-    std::vector<uint8_t> bytes(size);
-    for (auto &b : bytes)
-        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    return bytes;
-}
 
 struct Entry {
     uint32_t size, offset;
