@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +39,16 @@ public:
             current_ = folder_ + name;
             next_.clear();
             firstInfo_ = true;
-            if (!CabUnpack(ctx_, name.c_str(), folder_.c_str(), 0, notify, nullptr, this))
-                return failure(reasonFile_.empty() ? current_ : reasonFile_, readerReason());
+            if (!CabUnpack(ctx_, name.c_str(), folder_.c_str(), 0, notify, nullptr, this)) {
+                std::string why = readerReason();
+                if (!unfinished_.empty()) {
+                    // The reader has closed the half-written file; a file that
+                    // stops part-way must not pass for a whole one.
+                    ::unlink(unfinished_.c_str());
+                    why += " while extracting '" + unfinishedName_ + "' (removed)";
+                }
+                return failure(reasonFile_.empty() ? current_ : reasonFile_, why);
+            }
             if (!missing_.empty())
                 return failure(current_, "'" + missing_ +
                                              "' begins in an earlier cabinet of the set; "
@@ -146,12 +155,18 @@ private:
         }
         outputfiles::createFolders(path_);
         int fd = outputfiles::openOutput(path_);
-        if (fd == -1) reason_ = "'" + path_ + "' cannot be written";
+        if (fd == -1) {
+            reason_ = "'" + path_ + "' cannot be written";
+        } else {
+            unfinished_ = path_;
+            unfinishedName_ = note.string1;
+        }
         return fd;
     }
 
     int closeOutput(const CabNotification &note) {
         posixhost::close(note.handle);
+        unfinished_.clear();
         if (mode_ == Mode::Extract)
             outputfiles::stampFile(path_, note.date, note.time, note.attributes);
         completed_.insert(note.string1);
@@ -172,6 +187,8 @@ private:
     std::set<std::string> completed_;
     std::string missing_;
     std::string reason_, reasonFile_;
+    // Output file being written (empty when none), removed when the walk fails.
+    std::string unfinished_, unfinishedName_;
     uint32_t size_ = 0;
     uint64_t done_ = 0;
 

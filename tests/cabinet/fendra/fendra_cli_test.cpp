@@ -151,6 +151,24 @@ TEST(FendraCli, FailuresExitNonZeroWithOneMessage) {
     EXPECT_FALSE(fs::exists(dir / "escape.txt"));
 }
 
+TEST(FendraCli, AFileCutShortByADamagedCabinetIsRemoved) {
+    TempDir dir;
+    CabSpec spec;
+    spec.folders.resize(1);
+    spec.folders[0].blockSize = 4096;
+    spec.files = {{.name = "whole.txt", .data = pattern(1000)},
+                  {.name = "cut.bin", .data = pattern(50000, 3)}};
+    spec.cabinetName = [](size_t) { return std::string("cut.cab"); };
+    writeCabinetFiles(spec, dir.str());
+    fs::resize_file(dir / "cut.cab", fs::file_size(dir / "cut.cab") - 10000);
+
+    CliRun run = fendra(dir, "extract cut.cab -d out");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("while extracting 'cut.bin'"), std::string::npos) << run.err;
+    EXPECT_EQ(TempDir::read(dir / "out/whole.txt"), pattern(1000));
+    EXPECT_FALSE(fs::exists(dir / "out/cut.bin"));
+}
+
 TEST(FendraCli, HelpDescribesTheCommands) {
     TempDir dir;
     CliRun run = fendra(dir, "--help");
