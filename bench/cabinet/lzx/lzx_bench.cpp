@@ -7,6 +7,7 @@
 #include "bench_payloads.h"
 #include "decompressor.h"
 #include "lzx_encoder.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -112,23 +113,6 @@ void zlibInflate(benchmark::State &state, const Compressed &c) {
     inflateEnd(&z);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.size));
 }
-
-// Console output as usual, plus the CPU time of every run for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    double ratio(const std::string &peer, const std::string &mine) const {
-        const auto p = times_.find(peer), m = times_.find(mine);
-        return p == times_.end() || m == times_.end() ? 0.0 : p->second / m->second;
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // faster); CPU time rather than wall time, as the machine may be shared.
 #include "bench_payloads.h"
 #include "mszip_test_support.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -115,23 +116,6 @@ void libdeflate(benchmark::State &state, const Folder &f) {
     libdeflate_free_decompressor(d);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.data.size()));
 }
-
-// Console output as usual, plus the time of every run for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    double ratio(const std::string &peer, const std::string &mine) const {
-        const auto p = times_.find(peer), m = times_.find(mine);
-        return p == times_.end() || m == times_.end() ? 0.0 : p->second / m->second;
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
