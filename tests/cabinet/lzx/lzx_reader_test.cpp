@@ -6,6 +6,7 @@
 #include "lzx_test_support.h"
 #include "memory_fs.h"
 #include "reader_harness.h"
+#include "set_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -105,18 +106,7 @@ TEST(LzxReader, FoldersExtractThroughTheReader) {
         if (c.reverseListing)
             for (size_t i = cab.files.size(); i-- > 0;)
                 cab.listingOrder.push_back(i);
-        MemoryFs fs;
-        const auto cabinets = cabwriter::writeCabinetSet(cab);
-        EXPECT_EQ(cabinets.size() > 1, c.maxCabinetSize != 0);
-        for (const auto &image : cabinets)
-            fs.files[image.name] = image.bytes;
-        {
-            ReaderHarness reader(fs);
-            ASSERT_TRUE(reader.unpack(cabinets.front().name)) << reader.error.code;
-            EXPECT_EQ(reader.extracted(), expected);
-        }
-        EXPECT_EQ(fs.liveAllocations(), 0u);
-        EXPECT_EQ(fs.openHandles(), 0u);
+        expectSetRoundTrip(cab, expected, c.maxCabinetSize != 0);
     }
 }
 

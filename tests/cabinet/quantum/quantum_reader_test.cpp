@@ -6,6 +6,7 @@
 #include "quantum_encoder.h"
 #include "quantum_test_util.h"
 #include "reader_harness.h"
+#include "set_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -76,18 +77,7 @@ TEST(QuantumReader, FoldersExtractThroughTheReader) {
         std::map<std::string, std::vector<uint8_t>> expected;
         for (size_t i = 0; i < c.folders.size(); ++i)
             expected.merge(addFolder(spec, c.folders[i], uint32_t(i + 1)));
-        MemoryFs fs;
-        const auto cabinets = cabwriter::writeCabinetSet(spec);
-        EXPECT_EQ(cabinets.size() > 1, c.maxCabinetSize != 0);
-        for (const auto &image : cabinets)
-            fs.files[image.name] = image.bytes;
-        {
-            ReaderHarness reader(fs);
-            ASSERT_TRUE(reader.unpack(cabinets.front().name)) << reader.error.code;
-            EXPECT_EQ(reader.extracted(), expected);
-        }
-        EXPECT_EQ(fs.liveAllocations(), 0u);
-        EXPECT_EQ(fs.openHandles(), 0u);
+        expectSetRoundTrip(spec, expected, c.maxCabinetSize != 0);
     }
 }
 
