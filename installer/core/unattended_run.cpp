@@ -3,6 +3,7 @@
 #include "folder_choice.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vorn::setup {
 
@@ -28,6 +29,18 @@ void ConsolePrompts::showMessage(const QString &text, const QString &caption) {
 
 int runUnattended(const SetupOptions &options, InstallEnvironment &environment, QTextStream &out,
                   QTextStream &err) {
+    // An administrator's run with nothing to install stops before it touches
+    // anything, instead of leaving an empty installation behind.
+    const SetupConfig &config = *environment.config;
+    if (!QFileInfo(config.configPath).isReadable()) {
+        err << "setup: nothing to install: " << config.configPath << " cannot be read" << Qt::endl;
+        return 1;
+    }
+    if (config.dataFile.isEmpty()) {
+        err << "setup: nothing to install: " << config.configPath
+            << " names no package ([Product] DataFile)" << Qt::endl;
+        return 1;
+    }
     environment.pacing = false;
     ConsoleProgress progress(out);
     ConsolePrompts prompts(out, options.replaceDatabases);

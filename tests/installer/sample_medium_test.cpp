@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -159,8 +160,17 @@ TEST_F(SampleMediumTest, BadCommandLinesAndBrokenMediaFail) {
     EXPECT_EQ(noDisplay.exitCode(), 2);
     EXPECT_TRUE(noDisplay.readAllStandardError().contains("--unattended"));
 
-    QFile::remove(medium + "setup.ini");
-    const SetupRun run = runSetup({"--unattended", "--dir", target});
+    // A medium with nothing to install: refused before anything is written.
+    QFile ini(medium + "setup.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("\xFF\xFE[\0P\0r\0o\0d\0u\0c\0t\0]\0\r\0\n\0", 22);
+    ini.close();
+    SetupRun run = runSetup({"--unattended", "--dir", target});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("step(s) failed"));
+    EXPECT_TRUE(run.err.contains("DataFile")) << run.err.toStdString();
+    QFile::remove(medium + "setup.ini");
+    run = runSetup({"--unattended", "--dir", target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("setup.ini cannot be read")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
