@@ -46,9 +46,12 @@ bool ExtractDriver::runPass(bool extracting) {
     size_t slash = cabinetPath_.rfind('/');
     std::string folder = slash == std::string::npos ? "" : cabinetPath_.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? cabinetPath_ : cabinetPath_.substr(slash + 1);
+    openPath_.clear();
     bool ok = folder.size() < kPathLimit && name.size() < kPathLimit &&
               CabUnpack(ctx, name.c_str(), folder.c_str(), 0, notify, nullptr, this) == 1;
     CabFreeContext(ctx);
+    if (!openPath_.empty()) std::remove(openPath_.c_str());
+    openPath_.clear();
     return ok;
 }
 
@@ -82,12 +85,15 @@ int ExtractDriver::copyFile(const CabNotification &note) {
     running_ += uint32_t(note.count);
     percentage_ = total_ > 0 ? int(double(running_) / double(total_) * 100.0) : 100;
     outputfiles::createFolders(path);
-    return outputfiles::openOutput(path);
+    int handle = outputfiles::openOutput(path);
+    if (handle != -1) openPath_ = path;
+    return handle;
 }
 
 int ExtractDriver::closeFile(const CabNotification &note) {
     std::string relative, path;
     posixhost::close(note.handle);
+    openPath_.clear();
     if (outputfiles::safeRelativeName(note.string1, &relative) &&
         outputfiles::outputPath(destination_, relative, kPathLimit, &path))
         outputfiles::stampFile(path, note.date, note.time, note.attributes);

@@ -42,6 +42,9 @@ private:
     ProgressSink &sink_;
     std::string cabinetPath_, destination_;
     bool extracting_ = false;
+    // The output file being written: removed when the pass fails before the
+    // file is complete, so that no partly written file looks finished.
+    std::string openPath_;
     int64_t total_ = 0;
     int64_t running_ = 0;
     int percentage_;
