@@ -183,12 +183,83 @@ std::vector<uint8_t> makeUserRecord(const std::string &company, const std::strin
     return record;
 }
 
+namespace {
+
+enum class Staging { Staged, InPlace, Failed };
+
+// Copies the file at path to a new file beside it with the same permissions,
+// so that an update can be made on the copy and moved over the original only
+// when complete. InPlace when there is no file to copy or no copy can be
+// created there (the update then works on the file itself, as before); Failed
+// with errno in code when the copy could not be completed (a full disk).
+Staging stageCopy(const std::string &path, std::string &temp, uint32_t &code) {
+    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return Staging::InPlace;
+    struct stat st {};
+    temp = path + ".XXXXXX";
+    const int copy = ::fstat(source, &st) == 0 ? ::mkstemp(temp.data()) : -1;
+    if (copy < 0) {
+        ::close(source);
+        return Staging::InPlace;
+    }
+    // Same owner (when allowed) and permissions as the file it will replace.
+    if (::fchown(copy, st.st_uid, st.st_gid) != 0) {
+    }
+    bool ok = ::fchmod(copy, st.st_mode & 07777) == 0;
+    uint8_t buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(copy, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    if (!ok) code = static_cast<uint32_t>(errno ? errno : EIO);
+    ::close(source);
+    ::close(copy);
+    if (ok) return Staging::Staged;
+    ::unlink(temp.c_str());
+    return Staging::Failed;
+}
+
+// Makes the staged copy the file: flushed to disk, then renamed over it.
+uint32_t commitCopy(const std::string &temp, const std::string &path) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (synced && ::rename(temp.c_str(), path.c_str()) == 0) return SettingsFile::Ok;
+    const auto code = static_cast<uint32_t>(errno ? errno : EIO);
+    ::unlink(temp.c_str());
+    return code;
+}
+
+} // namespace
+
 SettingsWriteResult writeUserAndVersion(const std::string &path, const std::string &company,
                                         const std::string &email, const std::string &telephone,
                                         uint32_t version) {
     SettingsWriteResult result;
+    // The update works on a copy that replaces the file only when every write
+    // succeeded, so that a full disk or a crash part-way leaves the previous
+    // file whole.
+    std::string temp;
+    uint32_t stageCode = 0;
+    const Staging staging = stageCopy(path, temp, stageCode);
+    if (staging == Staging::Failed) {
+        result.openCode = stageCode;
+        result.userCode = result.readProductCode = result.writeProductCode = SettingsFile::NotOpen;
+        return result;
+    }
+    const std::string &target = staging == Staging::Staged ? temp : path;
     SettingsFile file;
-    result.openCode = file.open(path);
+    result.openCode = file.open(target);
     const std::vector<uint8_t> user = makeUserRecord(company, email, telephone);
     result.userCode =
         file.writeRecord(user.data(), SettingsFile::UserRecordSize, SettingsFile::UserRecordType);
@@ -199,6 +270,13 @@ SettingsWriteResult writeUserAndVersion(const std::string &path, const std::stri
     result.writeProductCode =
         file.writeRecord(product, SettingsFile::ProductRecordSize, SettingsFile::ProductRecordType);
     file.close();
+    if (staging == Staging::Staged) {
+        if (result.openCode == SettingsFile::Ok && result.userCode == SettingsFile::Ok &&
+            result.writeProductCode == SettingsFile::Ok)
+            result.writeProductCode = commitCopy(temp, path);
+        else
+            ::unlink(temp.c_str());
+    }
     return result;
 }
 
