@@ -1,7 +1,7 @@
 // The settings-file record operations on any file: the installer's whole
 // update (user record, then the product version) and single record writes.
-// The file lives in a folder of its own on a memory file system where there is
-// one (/dev/shm), so that the update can stage its copy beside it.
+// The file lives in a folder of its own, on a memory file system where there
+// is one (/dev/shm), so that the update can stage its copy beside it.
 #include "settings_file.h"
 
 #include <cstdlib>
@@ -14,7 +14,7 @@ using vorn::setup::SettingsFile;
 
 namespace {
 
-// A folder of the process's own, removed when it ends.
+// A folder for one input, removed with what it holds when the input is done.
 struct Folder {
     std::filesystem::path path;
     Folder() {
@@ -29,17 +29,13 @@ struct Folder {
     }
 };
 
-const Folder &folder() {
-    static const Folder folder;
-    return folder;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    const std::string path = (folder().path / "vornsetting.tvo").string();
+    const Folder folder;
+    const std::string path = (folder.path / "vornsetting.tvo").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data + 1), std::streamsize(size - 1));
     if (mode & 1) {
@@ -56,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 std::abort();
         }
         // No copy or other file may be left beside it.
-        auto entries = std::filesystem::directory_iterator(folder().path);
+        auto entries = std::filesystem::directory_iterator(folder.path);
         if (std::distance(entries, {}) != 1) std::abort();
     } else {
         SettingsFile file;
