@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// Writes the cabinet set that spec describes into a fresh MemoryFs, extracts
+// Writes the cabinet set the CabSpec describes into a fresh MemoryFs, extracts
 // it from its first cabinet and expects the files to come out as expected, a
 // set of several cabinets exactly when expectSet says so, and nothing leaked
 // or left open.
