@@ -22,9 +22,7 @@ bool ExtractDriver::run(const std::string &cabinetPath, const std::string &desti
 bool ExtractDriver::runPass(bool extracting) {
     extracting_ = extracting;
     CabError error{};
-    CabContext *ctx =
-        CabMakeContext(posixhost::alloc, posixhost::release, posixhost::open, posixhost::read,
-                       posixhost::write, posixhost::close, posixhost::seek, 1, &error);
+    CabContext *ctx = posixhost::makeContext(&error);
     if (!ctx) return false;
     int fd = posixhost::open(cabinetPath_.c_str(), cabOpenBinary | cabOpenSequential, 0);
     if (fd == -1) {
@@ -42,16 +40,12 @@ bool ExtractDriver::runPass(bool extracting) {
         return false;
     }
     posixhost::close(fd);
-    // The cabinet's folder (up to and including the last '/') and its name.
-    size_t slash = cabinetPath_.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : cabinetPath_.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? cabinetPath_ : cabinetPath_.substr(slash + 1);
-    openPath_.clear();
+    std::string folder, name;
+    outputfiles::splitCabinetPath(cabinetPath_, &folder, &name);
     bool ok = folder.size() < kPathLimit && name.size() < kPathLimit &&
               CabUnpack(ctx, name.c_str(), folder.c_str(), 0, notify, nullptr, this) == 1;
     CabFreeContext(ctx);
-    if (!openPath_.empty()) std::remove(openPath_.c_str());
-    openPath_.clear();
+    output_.discard();
     return ok;
 }
 
@@ -85,17 +79,12 @@ int ExtractDriver::copyFile(const CabNotification &note) {
     running_ += uint32_t(note.count);
     percentage_ = total_ > 0 ? int(double(running_) / double(total_) * 100.0) : 100;
     outputfiles::createFolders(path);
-    int handle = outputfiles::openOutput(path);
-    if (handle != -1) openPath_ = path;
-    return handle;
+    return output_.open(path, note.string1);
 }
 
 int ExtractDriver::closeFile(const CabNotification &note) {
-    std::string relative, path;
     posixhost::close(note.handle);
-    openPath_.clear();
-    if (outputfiles::safeRelativeName(note.string1, &relative) &&
-        outputfiles::outputPath(destination_, relative, kPathLimit, &path))
-        outputfiles::stampFile(path, note.date, note.time, note.attributes);
+    outputfiles::stampFile(output_.path(), note.date, note.time, note.attributes);
+    output_.finished();
     return 1;
 }

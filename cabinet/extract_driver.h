@@ -5,6 +5,7 @@
 // ProgressSink.
 #pragma once
 
+#include "output_files.h"
 #include "progress_sink.h"
 
 #include <cstdint>
@@ -42,9 +43,7 @@ private:
     ProgressSink &sink_;
     std::string cabinetPath_, destination_;
     bool extracting_ = false;
-    // The output file being written: removed when the pass fails before the
-    // file is complete, so that no partly written file looks finished.
-    std::string openPath_;
+    outputfiles::UnfinishedOutput output_;
     int64_t total_ = 0;
     int64_t running_ = 0;
     int percentage_;

@@ -88,4 +88,26 @@ void stampFile(const std::string &path, uint16_t date, uint16_t time, uint16_t a
     }
 }
 
+int UnfinishedOutput::open(const std::string &path, const std::string &entryName) {
+    int handle = openOutput(path);
+    if (handle != -1) {
+        path_ = path;
+        entryName_ = entryName;
+    }
+    return handle;
+}
+
+bool UnfinishedOutput::discard() {
+    if (path_.empty()) return false;
+    ::unlink(path_.c_str());
+    path_.clear();
+    return true;
+}
+
+void splitCabinetPath(const std::string &cabinetPath, std::string *folder, std::string *name) {
+    size_t slash = cabinetPath.rfind('/');
+    *folder = slash == std::string::npos ? "" : cabinetPath.substr(0, slash + 1);
+    *name = slash == std::string::npos ? cabinetPath : cabinetPath.substr(slash + 1);
+}
+
 } // namespace outputfiles

@@ -26,6 +26,29 @@ void createFolders(const std::string &path);
 // Opens path for writing: created when missing, truncated when it exists.
 int openOutput(const std::string &path);
 
+// The output file being written by an extraction: opened through open(),
+// marked finished when the reader closes it, and removed by discard() when
+// the extraction fails before it is complete, so that no partly written file
+// looks finished.
+class UnfinishedOutput {
+public:
+    // openOutput(path); on success path is the file being written.
+    int open(const std::string &path, const std::string &entryName);
+    // The file is complete (or none is being written).
+    void finished() { path_.clear(); }
+    // Removes the file being written, if any; true when there was one.
+    bool discard();
+    const std::string &path() const { return path_; }
+    const std::string &entryName() const { return entryName_; }
+
+private:
+    std::string path_, entryName_;
+};
+
+// Splits a cabinet path at its last '/': the folder (with its '/', or empty)
+// and the cabinet's file name.
+void splitCabinetPath(const std::string &cabinetPath, std::string *folder, std::string *name);
+
 // The MS-DOS date and time as local time in seconds since the epoch; false
 // for fields out of range.
 bool dosToUnixTime(uint16_t date, uint16_t time, int64_t *seconds);

@@ -100,4 +100,8 @@ int64_t seek(int handle, int64_t offset, int origin) {
     return ::lseek(handle, off_t(offset), whence);
 }
 
+CabContext *makeContext(CabError *error) {
+    return CabMakeContext(alloc, release, open, read, write, close, seek, 1, error);
+}
+
 } // namespace posixhost

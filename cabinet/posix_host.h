@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cab_callbacks.h"
+#include "cab_reader.h"
 
 #include <cstdint>
 
@@ -18,6 +19,9 @@ int32_t read(int handle, void *buffer, uint32_t count);
 int32_t write(int handle, const void *buffer, uint32_t count);
 int close(int handle);
 int64_t seek(int handle, int64_t offset, int origin);
+
+// A reader context over these callbacks (processor type 1); nullptr on failure.
+CabContext *makeContext(CabError *error);
 
 // Open flags and permission bits in POSIX terms.
 int posixFlags(int cabFlags);

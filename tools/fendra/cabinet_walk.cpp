@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -21,9 +20,7 @@ public:
 
     Walk(Mode mode, std::string destination, ProgressSink *progress)
         : mode_(mode), destination_(std::move(destination)), progress_(progress) {
-        ctx_ =
-            CabMakeContext(posixhost::alloc, posixhost::release, posixhost::open, posixhost::read,
-                           posixhost::write, posixhost::close, posixhost::seek, 1, &error_);
+        ctx_ = posixhost::makeContext(&error_);
     }
     ~Walk() {
         if (ctx_) CabFreeContext(ctx_);
@@ -32,21 +29,18 @@ public:
     WalkResult run(const std::string &cabinetPath) {
         if (!ctx_) return failure(cabinetPath, "out of memory");
         if (!checkIsCabinet(cabinetPath)) return std::move(result_);
-        size_t slash = cabinetPath.rfind('/');
-        folder_ = slash == std::string::npos ? "" : cabinetPath.substr(0, slash + 1);
-        std::string name = slash == std::string::npos ? cabinetPath : cabinetPath.substr(slash + 1);
+        std::string name;
+        outputfiles::splitCabinetPath(cabinetPath, &folder_, &name);
         for (;;) {
             current_ = folder_ + name;
             next_.clear();
             firstInfo_ = true;
             if (!CabUnpack(ctx_, name.c_str(), folder_.c_str(), 0, notify, nullptr, this)) {
                 std::string why = readerReason();
-                if (!unfinished_.empty()) {
-                    // The reader has closed the half-written file; a file that
-                    // stops part-way must not pass for a whole one.
-                    ::unlink(unfinished_.c_str());
-                    why += " while extracting '" + unfinishedName_ + "' (removed)";
-                }
+                // The reader has closed the half-written file; a file that
+                // stops part-way must not pass for a whole one.
+                if (output_.discard())
+                    why += " while extracting '" + output_.entryName() + "' (removed)";
                 return failure(reasonFile_.empty() ? current_ : reasonFile_, why);
             }
             if (!missing_.empty())
@@ -154,19 +148,14 @@ private:
             return -1;
         }
         outputfiles::createFolders(path_);
-        int fd = outputfiles::openOutput(path_);
-        if (fd == -1) {
-            reason_ = "'" + path_ + "' cannot be written";
-        } else {
-            unfinished_ = path_;
-            unfinishedName_ = note.string1;
-        }
+        int fd = output_.open(path_, note.string1);
+        if (fd == -1) reason_ = "'" + path_ + "' cannot be written";
         return fd;
     }
 
     int closeOutput(const CabNotification &note) {
         posixhost::close(note.handle);
-        unfinished_.clear();
+        output_.finished();
         if (mode_ == Mode::Extract)
             outputfiles::stampFile(path_, note.date, note.time, note.attributes);
         completed_.insert(note.string1);
@@ -187,8 +176,7 @@ private:
     std::set<std::string> completed_;
     std::string missing_;
     std::string reason_, reasonFile_;
-    // Output file being written (empty when none), removed when the walk fails.
-    std::string unfinished_, unfinishedName_;
+    outputfiles::UnfinishedOutput output_;
     uint32_t size_ = 0;
     uint64_t done_ = 0;
 
@@ -200,9 +188,8 @@ public:
 // listed count as empty: the real walk reports them).
 uint64_t setBytes(const std::string &cabinetPath) {
     uint64_t total = 0;
-    std::string path = cabinetPath;
-    size_t slash = cabinetPath.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : cabinetPath.substr(0, slash + 1);
+    std::string path = cabinetPath, folder, name;
+    outputfiles::splitCabinetPath(cabinetPath, &folder, &name);
     for (int guard = 0; guard < 65536; ++guard) {
         WalkResult listed = listCabinet(path);
         if (!listed.ok) break;
