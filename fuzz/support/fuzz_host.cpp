@@ -79,4 +79,18 @@ uint16_t take16(const uint8_t *&data, size_t &size) {
     return value;
 }
 
+void unpackAndCheck(MemoryFs &fs, const char *cabinet, CabNotifyFn notify) {
+    CabError error{};
+    CabContext *context =
+        CabMakeContext(guardedAlloc, MemoryFs::release, open, read, write, close, seek, 1, &error);
+    if (!context) std::abort();
+    int handle = MemoryFs::open(cabinet, cabOpenReadOnly, 0);
+    CabinetInfo info{};
+    CabIsCabinet(context, handle, &info);
+    MemoryFs::close(handle);
+    CabUnpack(context, cabinet, "", 0, notify, nullptr, nullptr);
+    CabFreeContext(context);
+    if (fs.liveAllocations() != 0 || fs.openHandles() != 0) std::abort();
+}
+
 } // namespace fuzzhost

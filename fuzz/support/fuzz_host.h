@@ -5,6 +5,7 @@
 // input may declare gigabytes of output, and only the decoding matters here.
 #pragma once
 
+#include "cab_reader.h"
 #include "decompressor.h"
 #include "memory_fs.h"
 
@@ -39,6 +40,11 @@ const DecompressorFiles *files();
 
 // A write-only handle that discards its bytes; close it with close().
 int openSink();
+
+// Probes the named cabinet of fs with CabIsCabinet and unpacks it, with a
+// fresh reader context over these callbacks, frees the context, and aborts (a finding) when any
+// memory or file handle is left behind, whatever the outcome of the unpack.
+void unpackAndCheck(MemoryFs &fs, const char *cabinet, CabNotifyFn notify);
 
 // Reads a little-endian 16-bit value and advances; 0 past the end.
 uint16_t take16(const uint8_t *&data, size_t &size);

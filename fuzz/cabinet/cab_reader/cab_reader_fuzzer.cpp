@@ -4,8 +4,6 @@
 #include "cab_reader.h"
 #include "fuzz_host.h"
 
-#include <cstdlib>
-
 namespace {
 
 int notify(int kind, CabNotification *note) {
@@ -27,18 +25,6 @@ int notify(int kind, CabNotification *note) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MemoryFs fs;
     fs.files["c.cab"].assign(data, data + size);
-    CabError error{};
-    CabContext *context =
-        CabMakeContext(fuzzhost::guardedAlloc, MemoryFs::release, fuzzhost::open, fuzzhost::read,
-                       fuzzhost::write, fuzzhost::close, fuzzhost::seek, 1, &error);
-    if (!context) std::abort();
-    int handle = MemoryFs::open("c.cab", cabOpenReadOnly, 0);
-    CabinetInfo info{};
-    CabIsCabinet(context, handle, &info);
-    MemoryFs::close(handle);
-    CabUnpack(context, "c.cab", "", 0, notify, nullptr, nullptr);
-    CabFreeContext(context);
-    // Whatever happened, nothing may be left behind.
-    if (fs.liveAllocations() != 0 || fs.openHandles() != 0) std::abort();
+    fuzzhost::unpackAndCheck(fs, "c.cab", notify);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "fuzz_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -36,13 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MemoryFs fs;
     fs.files["set1.cab"].assign(data, data + first);
     fs.files["set2.cab"].assign(data + first, data + size);
-    CabError error{};
-    CabContext *context =
-        CabMakeContext(fuzzhost::guardedAlloc, MemoryFs::release, fuzzhost::open, fuzzhost::read,
-                       fuzzhost::write, fuzzhost::close, fuzzhost::seek, 1, &error);
-    if (!context) std::abort();
-    CabUnpack(context, "set1.cab", "", 0, notify, nullptr, nullptr);
-    CabFreeContext(context);
-    if (fs.liveAllocations() != 0 || fs.openHandles() != 0) std::abort();
+    fuzzhost::unpackAndCheck(fs, "set1.cab", notify);
     return 0;
 }
