@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace vorn::calc {
@@ -64,54 +65,103 @@ bool isPlainNumber(std::string_view text, long &magnitude) {
     return i == text.size();
 }
 
-// Exact decimal value of |value| rounded to `places` places, halves away from
-// zero, as the digit string and the position of the decimal point in it.
-struct RoundedDigits {
+// Significant digits of the decimal number the platform makes of a double.
+constexpr int kSignificantDigits = 15;
+// Power of ten of the smallest magnitude numberToText writes without an
+// exponent: 0.0000001.
+constexpr int kLowestPlainExponent = -7;
+
+// Masses from this power of ten on are too large to be written out.
+constexpr int kOverflowExponent = 28;
+
+// A decimal number without sign: significant digits d1 d2 ... and the power
+// of ten of d1.
+struct SignificantDigits {
     std::string digits;
-    std::size_t integerLength = 0;
+    int exponent = 0;
 };
 
-RoundedDigits roundExactly(double value, int places) {
-    // Every finite double has at most 1074 fraction digits, so this precision
-    // writes its exact value; 309 integer digits at most.
-    std::array<char, 1600> buffer{};
+// |value| as the nearest decimal number of 15 significant digits (halves to
+// even), as the platform converts a double to a decimal. Rounding the
+// double's exact binary value instead would take true halves such as 0.3925,
+// stored as 0.39249999..., down. `value` must be finite.
+SignificantDigits fifteenDigitDecimal(double value) {
+    // "d.dddddddddddddde+xxx" at most.
+    std::array<char, 32> buffer{};
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                   std::chars_format::fixed, 1074);
-    (void)ec; // the buffer is large enough for every finite double
-    std::string_view exact(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    std::size_t point = exact.find('.');
-
-    RoundedDigits out;
-    out.digits.assign(exact.substr(0, point));
-    out.digits.append(exact.substr(point + 1, static_cast<std::size_t>(places)));
-    out.integerLength = point;
-    // The first dropped digit decides: 5 or more means at least half a unit
-    // of the last kept place, and halves go away from zero.
-    if (exact[point + 1 + static_cast<std::size_t>(places)] >= '5') {
-        std::size_t i = out.digits.size();
-        while (i > 0 && out.digits[i - 1] == '9')
-            out.digits[--i] = '0';
-        if (i == 0) {
-            out.digits.insert(out.digits.begin(), '1');
-            ++out.integerLength;
-        } else {
-            ++out.digits[i - 1];
-        }
-    }
+                                   std::chars_format::scientific, kSignificantDigits - 1);
+    (void)ec; // the buffer holds every finite double in this form
+    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    std::size_t e = text.find('e');
+    SignificantDigits out;
+    out.digits.assign(text.substr(0, 1));
+    out.digits.append(text.substr(2, e - 2));
+    std::from_chars(text.data() + e + 2, text.data() + text.size(), out.exponent);
+    if (text[e + 1] == '-') out.exponent = -out.exponent;
     return out;
 }
 
-std::string roundedDecimalText(double value, int places) {
-    RoundedDigits rounded = roundExactly(value, places);
-    std::string integer = rounded.digits.substr(0, rounded.integerLength);
-    std::string fraction = rounded.digits.substr(rounded.integerLength);
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    bool isZero = fraction.empty() && integer.find_first_not_of('0') == std::string::npos;
+// A decimal number in plain notation: integer digits and fraction digits,
+// without sign.
+struct DecimalDigits {
+    std::string integer;
+    std::string fraction;
+};
+
+DecimalDigits plainNotation(const SignificantDigits &number) {
+    std::size_t count = number.digits.size();
+    int integerLength = number.exponent + 1;
+    if (integerLength <= 0)
+        return {"0", std::string(static_cast<std::size_t>(-integerLength), '0') + number.digits};
+    auto split = static_cast<std::size_t>(integerLength);
+    if (split >= count) return {number.digits + std::string(split - count, '0'), ""};
+    return {number.digits.substr(0, split), number.digits.substr(split)};
+}
+
+void dropTrailingZeros(std::string &digits) {
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+}
+
+bool isAllZeros(std::string_view digits) {
+    return digits.find_first_not_of('0') == std::string_view::npos;
+}
+
+// `number` rounded to `places` decimal places, halves away from zero.
+DecimalDigits roundedToPlaces(DecimalDigits number, int places) {
+    std::size_t kept = static_cast<std::size_t>(places);
+    if (number.fraction.size() <= kept) return number;
+    // The first dropped digit decides: 5 or more means at least half a unit
+    // of the last kept place, and halves go away from zero.
+    bool up = number.fraction[kept] >= '5';
+    number.fraction.resize(kept);
+    if (!up) return number;
+    std::string digits = number.integer + number.fraction;
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i == 0)
+        digits.insert(digits.begin(), '1');
+    else
+        ++digits[i - 1];
+    number.integer = digits.substr(0, digits.size() - kept);
+    number.fraction = digits.substr(digits.size() - kept);
+    return number;
+}
+
+// "-" for a negative value unless the digits are all zero: never "-0".
+std::string signedText(double value, const DecimalDigits &number) {
+    bool isZero = isAllZeros(number.integer) && isAllZeros(number.fraction);
     std::string text = (std::signbit(value) && !isZero) ? "-" : "";
-    text += integer;
-    if (!fraction.empty()) text += "." + fraction;
+    text += number.integer;
+    if (!number.fraction.empty()) text += "." + number.fraction;
     return text;
+}
+
+std::string roundedDecimalText(double value, int places) {
+    DecimalDigits rounded = roundedToPlaces(plainNotation(fifteenDigitDecimal(value)), places);
+    dropTrailingZeros(rounded.fraction);
+    return signedText(value, rounded);
 }
 
 } // namespace
@@ -138,13 +188,13 @@ double textToNumber(std::string_view text) {
 }
 
 std::string massToText(double value, int places) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e28) return std::string(kOverflowText);
+    if (!std::isfinite(value)) return std::string(kOverflowText);
+    if (fifteenDigitDecimal(value).exponent >= kOverflowExponent) return std::string(kOverflowText);
     return roundedDecimalText(value, places);
 }
 
 double roundToPlaces(double value, int places) {
-    // From 2^52 on every double is a whole number: nothing to round.
-    if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0) return value;
+    if (!std::isfinite(value)) return value;
     std::string text = roundedDecimalText(value, places);
     double rounded = 0;
     std::from_chars(text.data(), text.data() + text.size(), rounded);
@@ -154,13 +204,22 @@ double roundToPlaces(double value, int places) {
 std::string numberToText(double value) {
     if (!std::isfinite(value)) return std::string(kOverflowText);
     if (value == 0) return "0";
-    double magnitude = std::fabs(value);
-    auto format = (magnitude >= 1e-7 && magnitude < 1e21) ? std::chars_format::fixed
-                                                          : std::chars_format::scientific;
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format);
-    (void)ec; // shortest forms of these magnitudes fit easily
-    return std::string(buffer.data(), end);
+    SignificantDigits number = fifteenDigitDecimal(value);
+    dropTrailingZeros(number.digits);
+    // Plain notation from 0.0000001 up to the largest number whose 15 digits
+    // are all in the integer part; beyond that, zeros would only pad the
+    // digits, so they are written with an exponent instead ("1.5e+20").
+    if (number.exponent >= kLowestPlainExponent && number.exponent < kSignificantDigits) {
+        DecimalDigits plain = plainNotation(number);
+        dropTrailingZeros(plain.fraction);
+        return signedText(value, plain);
+    }
+    std::string text = std::signbit(value) ? "-" : "";
+    text += number.digits.substr(0, 1);
+    if (number.digits.size() > 1) text += "." + number.digits.substr(1);
+    char exponent[8];
+    std::snprintf(exponent, sizeof exponent, "e%+03d", number.exponent);
+    return text + exponent;
 }
 
 } // namespace vorn::calc

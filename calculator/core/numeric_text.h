@@ -18,23 +18,24 @@ inline constexpr std::string_view kOverflowText = "溢出";
 // small gives 0.
 double textToNumber(std::string_view text);
 
-// The exact decimal value of `value` rounded to `places` decimal places,
-// halves away from zero, written as plain text: optional "-", digits and,
-// when the rounded fraction is not zero, "." and the fraction without
-// trailing zeros ("7.85", "157", "-4.93"). A result that rounds to zero is
-// "0", never "-0". Non-finite values and magnitudes of 1e28 and above give
+// `value` as the platform's decimal number (the nearest decimal of 15
+// significant digits), rounded to `places` decimal places with halves away
+// from zero, written as plain text: optional "-", digits and, when the
+// rounded fraction is not zero, "." and the fraction without trailing zeros
+// ("7.85", "157", "-4.93", 0.3925 as "0.393"). A result that rounds to zero
+// is "0", never "-0". Non-finite values and magnitudes of 1e28 and above give
 // kOverflowText.
 std::string massToText(double value, int places);
 
 // `value` rounded like massToText and stored back as the nearest double.
-// Non-finite values, and values so large that they have no fraction, are
-// returned unchanged.
+// Non-finite values are returned unchanged.
 double roundToPlaces(double value, int places);
 
-// The shortest text that reads back as the same double: plain decimal
-// notation for magnitudes from 1e-7 up to (not including) 1e21, exponent
-// notation ("1e-08", "1.5e+300") outside that range, "0" for either zero,
-// and kOverflowText for infinities and not-a-number.
+// At most 15 significant digits, as the platform's default conversion writes
+// a double, without trailing zeros ("0.8" for 0.7999999999999999). Plain
+// decimal notation for magnitudes from 1e-7 up to (not including) 1e15,
+// exponent notation outside that range ("1e-08", "1.5e+20"); "0" for either
+// zero, and kOverflowText for infinities and not-a-number.
 std::string numberToText(double value);
 
 } // namespace vorn::calc

@@ -63,6 +63,21 @@ TEST(MassHandlers, ComputeTheMassOfEachShape) {
          "-0.616"},
         {"sphere 100", sphereMass, {{"dqq", "100"}, {"miduq", "钢材"}}, "4.1082"},
         {"sphere 10 (four places)", sphereMass, {{"dqq", "10"}, {"miduq", "钢材"}}, "0.0041"},
+        // Users' plates and bars whose true mass ends on a half: stored as
+        // 0.39249999..., 61.62249999... and 849.76249999..., they round up as
+        // the decimals they are.
+        {"plate 10 × 500 × 10 steel",
+         plateMass,
+         {{"chang", "10"}, {"kuan", "500"}, {"gao", "10"}, {"midu01", "钢铁"}},
+         "0.393"},
+        {"plate 4330 × 2500 × 10 steel",
+         plateMass,
+         {{"chang", "4330"}, {"kuan", "2500"}, {"gao", "10"}, {"midu01", "钢铁"}},
+         "849.763"},
+        {"round bar 100 × 1000 steel",
+         roundBarMass,
+         {{"zhijing", "100"}, {"changdu", "1000"}, {"midu", "圆钢棒"}},
+         "61.623"},
     });
 }
 
@@ -113,16 +128,22 @@ TEST(MassHandlers, MissingOrUnreadableInputGivesZero) {
 // Cases whose last digit shows the exact constants and order of evaluation.
 TEST(MassHandlers, LastDigitFollowsTheWrittenFormula) {
     runCases({
-        // K = 1.3333333333333335; the double nearest to 4/3 would give ...5823.
+        {"large sphere", sphereMass, {{"dqq", "12690.7"}, {"miduq", "钢材"}}, "8396625.5824"},
+        // K = 1.3333333333333335; the double nearest to 4/3 would give ...1739.
         {"sphere with the tool's K",
          sphereMass,
-         {{"dqq", "12690.7"}, {"miduq", "钢材"}},
-         "8396625.5824"},
-        // Full bar minus bore; the annulus formula π·(R² − r²) would give 12.324.
-        {"tube as bar minus bore",
+         {{"dqq", "12115.7"}, {"miduq", "钢材"}},
+         "7306234.174"},
+        {"tube whose mass ends on a half (12.3245)",
          tubeMass,
          {{"waijing", "45"}, {"bihou", "20"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
          "12.325"},
+        // Full bar minus bore leaves 36.97349999999994; the annulus formula
+        // π·(R² − r²) would give 36.974.
+        {"tube as bar minus bore",
+         tubeMass,
+         {{"waijing", "256"}, {"bihou", "6"}, {"changdu04", "1000"}, {"midu04", "钢管"}},
+         "36.973"},
     });
 }
 
@@ -131,6 +152,12 @@ TEST(AreaHandlers, ComputeEachArea) {
         {"rectangle 1000 × 500", rectangleArea, {{"l", "1000"}, {"w", "500"}}, "0.5"},
         {"rectangle 2000 × 1500", rectangleArea, {{"l", "2000"}, {"w", "1500"}}, "3"},
         {"rectangle empty", rectangleArea, {}, "0"},
+        {"rectangle 1000 × 800, no binary noise",
+         rectangleArea,
+         {{"l", "1000"}, {"w", "800"}},
+         "0.8"},
+        {"rectangle 10 × 23", rectangleArea, {{"l", "10"}, {"w", "23"}}, "0.00023"},
+        {"rectangle 1 × 1 × 10⁻³", rectangleArea, {{"l", "1"}, {"w", "0.001"}}, "1e-09"},
         {"cuboid 100 × 50 × 20", cuboidSurface, {{"a", "100"}, {"b", "50"}, {"c", "20"}}, "1.6"},
         {"cylinder 20 × 100", cylinderSurface, {{"dd", "20"}, {"hh", "100"}}, "0.6912"},
         {"sphere 100", sphereSurface, {{"qd", "100"}}, "3.1416"},
@@ -138,6 +165,8 @@ TEST(AreaHandlers, ComputeEachArea) {
         {"hexagonal bar 20 × 1000", hexBarSurface, {{"ld", "20"}, {"lh", "1000"}}, "6.998"},
         {"tube 50/5 × 1000", tubeSurface, {{"ga", "50"}, {"gb", "5"}, {"gh", "1000"}}, "28.401"},
         {"tube with bore 0", tubeSurface, {{"ga", "10"}, {"gb", "5"}, {"gh", "100"}}, "0.33"},
+        // 4.0035 is stored as 4.00349999...: the half goes up.
+        {"tube ending on a half", tubeSurface, {{"ga", "30"}, {"gb", "5"}, {"gh", "250"}}, "4.004"},
         {"tube with letters", tubeSurface, {{"ga", "abc"}, {"gb", ""}, {"gh", "100"}}, "0"},
         {"cylinder too large", cylinderSurface, {{"dd", "1e200"}, {"hh", "1e200"}}, "溢出"},
     });

@@ -29,7 +29,7 @@ TEST(TextToNumber, AcceptsPlainNumbersAndGivesZeroForAnythingElse) {
     }
 }
 
-TEST(MassToText, RoundsTheExactDecimalValueHalvesAwayFromZero) {
+TEST(MassToText, RoundsTheFifteenDigitDecimalHalvesAwayFromZero) {
     struct Case {
         double value;
         int places;
@@ -40,8 +40,13 @@ TEST(MassToText, RoundsTheExactDecimalValueHalvesAwayFromZero) {
         {2.4649, 3, "2.465"},
         {0.0625, 3, "0.063"}, // exact tie goes away from zero
         {-0.0625, 3, "-0.063"},
-        {9.9995, 3, "9.999"}, // the double lies just below the tie
-        {0.9995, 3, "1"},     // ... and this one just above; carry into the units
+        // Doubles stored just below a half whose 15-digit decimal is the half.
+        {0.39249999999999996, 3, "0.393"},
+        {849.7624999999999, 3, "849.763"},
+        {9.9995, 3, "10"},                  // carry into the units
+        {0.9995, 3, "1"},                   // stored just above the half
+        {0.39249999999999, 3, "0.392"},     // below the half within 15 digits
+        {8396625.58235, 4, "8396625.5824"}, // 15 digits leave 8 fraction digits
         {999.9996, 3, "1000"},
         {0.0004999, 3, "0"},
         {-0.0001, 3, "0"}, // never "-0"
@@ -49,7 +54,8 @@ TEST(MassToText, RoundsTheExactDecimalValueHalvesAwayFromZero) {
         {-4.93, 3, "-4.93"},
         {0.00004, 4, "0"},
         {0.00005, 4, "0.0001"},
-        {1e27, 3, "1000000000000000013287555072"},
+        {1e27, 3, "1000000000000000000000000000"}, // 15 digits, zeros after them
+        {9.999999999999999e27, 3, "溢出"},         // its 15-digit decimal is 1e28
         {1e28, 3, "溢出"},
         {-1e300, 3, "溢出"},
         {kInf, 3, "溢出"},
@@ -64,13 +70,14 @@ TEST(MassToText, RoundsTheExactDecimalValueHalvesAwayFromZero) {
 TEST(RoundToPlaces, StoresTheRoundedDecimalAsNearestDouble) {
     EXPECT_EQ(roundToPlaces(0.691150372, 4), 0.6912);
     EXPECT_EQ(roundToPlaces(0.00005, 4), 0.0001);
+    EXPECT_EQ(roundToPlaces(0.39249999999999996, 3), 0.393); // the half as 15 digits
     EXPECT_EQ(roundToPlaces(-3.14159, 4), -3.1416);
     EXPECT_EQ(roundToPlaces(1e300, 4), 1e300);
     EXPECT_EQ(roundToPlaces(kInf, 4), kInf);
     EXPECT_TRUE(std::isnan(roundToPlaces(kNaN, 4)));
 }
 
-TEST(NumberToText, WritesTheShortestTextThatReadsBack) {
+TEST(NumberToText, WritesAtMostFifteenSignificantDigits) {
     struct Case {
         double value;
         const char *expected;
@@ -79,21 +86,31 @@ TEST(NumberToText, WritesTheShortestTextThatReadsBack) {
         {3.0, "3"},
         {-0.0, "0"},
         {1.6, "1.6"},
-        {0.1 + 0.2, "0.30000000000000004"},
+        {(1000.0 * 800.0) * 0.000001, "0.8"},  // 0.7999999999999999
+        {(10.0 * 23.0) * 0.000001, "0.00023"}, // 0.00022999999999999998
+        {0.1 + 0.2, "0.3"},
         {-28.5, "-28.5"},
         {0.0001, "0.0001"},
         {1e-7, "0.0000001"},
+        {1.23456789012345e-7, "0.000000123456789012345"},
         {1e-8, "1e-08"},
-        {1.2345678901234568e20,
-         "123456789012345683968"}, // exact digits, as short as 1.2345678901234568e20 written out
+        {-1.5e-9, "-1.5e-09"},
+        {4.9e-324, "4.94065645841247e-324"},
+        {999999999999999.0, "999999999999999"},
+        {123456789.12345678, "123456789.123457"},
+        {9.999999999999999e14, "1e+15"}, // rounds up to 16 digits
+        {1.2345678901234568e20, "1.23456789012346e+20"},
         {1e21, "1e+21"},
+        {-1.5e300, "-1.5e+300"},
         {kInf, "溢出"},
         {kNaN, "溢出"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(numberToText(c.value), c.expected) << c.value;
         if (std::isfinite(c.value)) {
-            EXPECT_EQ(textToNumber(numberToText(c.value)), c.value);
+            // The text reads back within half a unit of its 15th digit.
+            double back = textToNumber(numberToText(c.value));
+            EXPECT_LE(std::fabs(back - c.value), std::fabs(c.value) * 5e-15) << c.value;
         }
     }
 }
