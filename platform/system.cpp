@@ -78,11 +78,12 @@ void sleepMilliseconds(unsigned milliseconds) {
 
 int copyFile(const std::u16string &source, const std::u16string &destination, CopyMode mode) {
     const std::string src = narrow(source), dst = narrow(destination);
-    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a named pipe would otherwise wait for a writer forever.
+    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return errno;
     struct stat st {};
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
         close(in);
         return e;
     }
@@ -167,12 +168,16 @@ std::vector<FolderEntry> listFolder(const std::u16string &path, int *error) {
         if (error) *error = errno;
         return entries;
     }
-    if (dir.empty() || dir.back() != '/') dir.push_back('/');
     while (dirent *e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         struct stat st {};
-        bool folder = stat((dir + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back(FolderEntry{utf8ToUtf16(e->d_name), folder});
+        EntryKind kind = EntryKind::Other;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            kind = S_ISDIR(st.st_mode)   ? EntryKind::Folder
+                   : S_ISLNK(st.st_mode) ? EntryKind::Link
+                   : S_ISREG(st.st_mode) ? EntryKind::File
+                                         : EntryKind::Other;
+        entries.push_back(FolderEntry{utf8ToUtf16(e->d_name), kind});
     }
     closedir(d);
     std::sort(entries.begin(), entries.end(),

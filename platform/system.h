@@ -39,12 +39,15 @@ int removeFolder(const std::u16string &path);
 bool pathExists(const std::u16string &path);
 bool isFolder(const std::u16string &path);
 
+// What an entry is in itself: a link is a Link, whatever it points to.
+enum class EntryKind { File, Folder, Link, Other /* pipes, sockets, devices */ };
+
 struct FolderEntry {
     std::u16string name;
-    bool isFolder = false;
+    EntryKind kind = EntryKind::File;
 };
 // The entries of a folder without "." and "..", sorted by name; error gets
-// 0 or the errno of the failure.
+// 0 or the errno of the failure. Links are reported, not followed.
 std::vector<FolderEntry> listFolder(const std::u16string &path, int *error = nullptr);
 
 // ---- libraries -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "install_engine.h"
 #include "qt_text.h"
 
+#include "platform/folder_tree.h"
 #include "platform/system.h"
 #include "platform/text_encoding.h"
 
@@ -85,8 +86,14 @@ void copyTree(InstallEngine &engine, const QString &destination, const QString &
     for (const platform::FolderEntry &entry : entries) {
         const QString name = qs(entry.name);
         engine.advance(3);
-        if (entry.isFolder) {
+        if (entry.kind == platform::EntryKind::Folder) {
             copyTree(engine, destination + name + u'/', source + name + u'/');
+        } else if (entry.kind != platform::EntryKind::File) {
+            // A cabinet holds only files and folders: a link or a pipe in the unpack
+            // folder was put there by someone else, and copying what it points to
+            // could carry any file of the system into the installation.
+            engine.fail(
+                QStringLiteral("not copying %1: not a plain file or folder").arg(source + name));
         } else if (hasExtension(name, "ttc")) {
             const QString fonts = qs(engine.environment().folders.fontFolder());
             makePath(fonts);
@@ -107,18 +114,13 @@ void copyTree(InstallEngine &engine, const QString &destination, const QString &
 }
 
 bool deleteTree(InstallEngine &engine, const QString &folder) {
-    // The pauses before the "." and ".." entries keep the pacing of the original run.
-    engine.pace();
-    engine.pace();
-    for (const platform::FolderEntry &entry : platform::listFolder(u16(folder))) {
+    // A pause before every entry, the "." and ".." of each folder included, keeps the
+    // pacing of the original run.
+    const auto pace = [&engine](platform::TreeStep step, const std::u16string &) {
         engine.pace();
-        const QString path = folder + qs(entry.name);
-        if (entry.isFolder)
-            deleteTree(engine, path + u'/');
-        else
-            platform::deleteFile(u16(path));
-    }
-    if (const int error = platform::removeFolder(u16(folder)); error != 0) {
+        if (step == platform::TreeStep::FolderOpened) engine.pace();
+    };
+    if (const int error = platform::removeTree(u16(folder), pace); error != 0) {
         engine.prompts().showMessage(QString::asprintf(" 0x%08X", static_cast<unsigned>(error)),
                                      QString());
         return false;

@@ -3,6 +3,7 @@
 #include "sandbox.h"
 #include "scripted_prompts.h"
 #include "settings_file.h"
+#include "test_files.h"
 
 #include "platform/registry.h"
 
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 using namespace vorn::setup;
+using vorn::setup::test::readBytes;
 using vorn::setup::test::Sandbox;
 using vorn::setup::test::ScriptedPrompts;
+using vorn::setup::test::writeText;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,18 +61,6 @@ std::string readMarker(const QString &path, const char *password = "plorva") {
     }
     sqlite3_close(db);
     return marker;
-}
-
-void writeText(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A medium whose extraction copies a payload folder, so the engine's own steps are

@@ -61,9 +61,9 @@ TEST(Files, FoldersCreateListRemove) {
     EXPECT_EQ(error, 0);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, u"deep");
-    EXPECT_TRUE(entries[0].isFolder);
+    EXPECT_EQ(entries[0].kind, EntryKind::Folder);
     EXPECT_EQ(entries[1].name, u"file");
-    EXPECT_FALSE(entries[1].isFolder);
+    EXPECT_EQ(entries[1].kind, EntryKind::File);
     listFolder(dir.wide("none"), &error);
     EXPECT_EQ(error, ENOENT);
 
@@ -75,6 +75,27 @@ TEST(Files, FoldersCreateListRemove) {
     dir.write("m1", "moved");
     EXPECT_EQ(moveFile(dir.wide("m1"), dir.wide("deep/m2")), 0);
     EXPECT_EQ(dir.read("deep/m2"), "moved");
+}
+
+TEST(Files, ListingTellsLinksAndPipesApart) {
+    TempFolder dir;
+    mkdir(dir.path("folder").c_str(), 0755);
+    dir.write("file", "x");
+    symlink(dir.path("folder").c_str(), dir.path("linkToFolder").c_str());
+    symlink(dir.path("file").c_str(), dir.path("linkToFile").c_str());
+    mkfifo(dir.path("pipe").c_str(), 0600);
+    std::vector<std::pair<std::u16string, EntryKind>> kinds;
+    for (const FolderEntry &entry : listFolder(dir.wide()))
+        kinds.emplace_back(entry.name, entry.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<std::pair<std::u16string, EntryKind>>{{u"file", EntryKind::File},
+                                                                 {u"folder", EntryKind::Folder},
+                                                                 {u"linkToFile", EntryKind::Link},
+                                                                 {u"linkToFolder", EntryKind::Link},
+                                                                 {u"pipe", EntryKind::Other}}));
+    // A pipe is refused at once instead of waiting for a writer.
+    EXPECT_EQ(copyFile(dir.wide("pipe"), dir.wide("copy"), CopyMode::Overwrite), EINVAL);
+    EXPECT_FALSE(pathExists(dir.wide("copy")));
 }
 
 TEST(Program, OwnPathAndCurrentDirectory) {

@@ -1,0 +1,94 @@
+#include "copy_tree.h"
+#include "install_engine.h"
+#include "sandbox.h"
+#include "scripted_prompts.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vorn::setup;
+using vorn::setup::test::readBytes;
+using vorn::setup::test::Sandbox;
+using vorn::setup::test::ScriptedPrompts;
+using vorn::setup::test::writeText;
+
+namespace {
+
+class QuietProgress : public InstallProgress {
+public:
+    void setProgress(int) override {}
+    void setStatus(const QString &) override {}
+    void pause(int) override {}
+};
+
+void makeLink(const QString &target, const QString &link) {
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), link.toUtf8().constData()), 0);
+}
+
+// A tree whose links point to a file and a folder outside it, which must survive.
+class TreeTest : public ::testing::Test {
+protected:
+    Sandbox sandbox;
+    QString outside = sandbox.path("outside/");
+    QString tree = sandbox.path("tree/");
+    SetupConfig config;
+    InstallEnvironment env;
+    ScriptedPrompts prompts;
+    QuietProgress progress;
+
+    void SetUp() override {
+        env.config = &config;
+        env.pacing = false;
+        writeText(outside + "keep.txt", "keep");
+        writeText(outside + "data/precious.txt", "precious");
+        writeText(tree + "a.txt", "a");
+        writeText(tree + "sub/b.txt", "b");
+        makeLink(outside + "keep.txt", tree + "fileLink");
+        makeLink(outside + "data", tree + "sub/folderLink");
+        makeLink("../../outside/", tree + "sub/relativeLink");
+        ASSERT_EQ(::mkfifo((tree + "pipe").toUtf8().constData(), 0600), 0);
+    }
+    void expectOutsideIntact() const {
+        EXPECT_EQ(readBytes(outside + "keep.txt"), "keep");
+        EXPECT_EQ(readBytes(outside + "data/precious.txt"), "precious");
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    }
+};
+
+} // namespace
+
+TEST_F(TreeTest, InstallCopiesFilesAndRefusesLinksAndPipes) {
+    // The extraction leaves the tree with its links in the unpack folder.
+    env.extractor = [this](const std::string &, const std::string &destination) {
+        const QString unpack = QString::fromStdString(destination);
+        QDir(unpack).removeRecursively();
+        return ::rename(tree.toUtf8().constData(), unpack.toUtf8().constData()) == 0 ? 1 : 0;
+    };
+    InstallEngine engine(env, prompts, progress);
+    const QString destination = sandbox.path("install/");
+    const QStringList failures = engine.run({destination, {}});
+    EXPECT_EQ(readBytes(destination + "a.txt"), "a");
+    EXPECT_EQ(readBytes(destination + "sub/b.txt"), "b");
+    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"a.txt", "sub"}));
+    EXPECT_EQ(
+        QDir(destination + "sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList{"b.txt"}));
+    EXPECT_EQ(failures.filter("not copying").size(), 4) << failures.join("\n").toStdString();
+    // The clean-up removed the links themselves, not what they point to.
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+    expectOutsideIntact();
+}
+
+TEST_F(TreeTest, DeleteTreeRemovesLinksNotTheirTargets) {
+    InstallEngine engine(env, prompts, progress);
+    EXPECT_TRUE(deleteTree(engine, tree));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path("tree")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    expectOutsideIntact();
+}
