@@ -1,50 +1,44 @@
-// The two-pass extraction behind Fendra: a counting pass that adds up the
-// sizes of all files (skipping every file, so nothing is decompressed) and an
-// extracting pass that writes them below the destination, showing the share
-// of bytes begun so far before each file. Display-free: progress goes to a
-// ProgressSink.
+// The extraction behind the exported Fendra: an extraction session with the
+// library's own limits and behaviour. It extracts what begins in the given
+// cabinet (following files that run on into the next cabinets), builds output
+// paths within 256 bytes, shows "Fendra File: <name>" and the share of bytes
+// begun before each file, keeps the bar's value from one call to the next,
+// and reports a missing cabinet or a file that is not a cabinet with its two
+// fixed texts. Every message goes to the ProgressSink; nothing is printed.
 #pragma once
 
-#include "output_files.h"
+#include "extract_session.h"
 #include "progress_sink.h"
 
 #include <cstdint>
 #include <string>
 
-struct CabNotification;
-
 class ExtractDriver {
 public:
     // Status line shown while the cabinet is opened and counted.
     static constexpr const char *kStartStatus = "正在解压文件...";
-    // Buffer limits in bytes, with the terminating zero.
+    // Longest output path in bytes, with the terminating zero.
     static constexpr size_t kPathLimit = 256;
 
     // percentage: the value shown before the next file; the library keeps it
     // from one call to the next, as the original dialog did.
     ExtractDriver(ProgressSink &sink, int percentage = 0) : sink_(sink), percentage_(percentage) {}
 
-    // What the dialog's first tick does: the counting pass, then the
-    // extracting pass; true when the extracting pass succeeded.
-    bool run(const std::string &cabinetPath, const std::string &destination);
+    // The library's options; freeSpace may be replaced (tests).
+    static ExtractOptions libraryOptions(int percentage);
 
-    // One pass over the cabinet; extracting false only adds up the sizes.
-    bool runPass(bool extracting);
+    // The counting pass, then the extracting pass; true when the extracting
+    // pass succeeded and every file was written.
+    bool run(const std::string &cabinetPath, const std::string &destination);
+    // The same with other options (built from libraryOptions()).
+    bool run(const std::string &cabinetPath, const std::string &destination,
+             ExtractOptions options);
 
     int64_t total() const { return total_; }
-    int64_t running() const { return running_; }
     int percentage() const { return percentage_; }
 
 private:
-    static int notify(int kind, CabNotification *note);
-    int copyFile(const CabNotification &note);
-    int closeFile(const CabNotification &note);
-
     ProgressSink &sink_;
-    std::string cabinetPath_, destination_;
-    bool extracting_ = false;
-    outputfiles::UnfinishedOutput output_;
     int64_t total_ = 0;
-    int64_t running_ = 0;
     int percentage_;
 };

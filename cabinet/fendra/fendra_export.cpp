@@ -1,6 +1,8 @@
 // The library's one export. Inside a Qt GUI application the work runs in the
 // modal progress dialog, from its first timer tick; elsewhere it runs at once
-// with a progress line on a terminal standard error, or silently.
+// with a progress line on a terminal standard error, or silently. In every
+// case the reasons of failures are written to standard error, one line each,
+// for whoever runs the caller to read or log.
 #include "fendra.h"
 
 #include "extract_dialog.h"
@@ -9,16 +11,36 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// Shows progress in a view and writes each message to standard error.
+class LoggedProgress : public ProgressSink {
+public:
+    explicit LoggedProgress(ProgressSink &view) : view_(view) {}
+    void setStatus(const std::string &text) override { view_.setStatus(text); }
+    void setPercent(int percent) override { view_.setPercent(percent); }
+    void report(const std::string &message) override {
+        // On a terminal the progress line is cleared first; it is drawn
+        // again with the next file.
+        if (isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "Fendra: %s\n", message.c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    ProgressSink &view_;
+};
 
 // The percentage shown before the next file carries over between calls.
 int g_percentage = 0;
 
 int runInDialog(const std::string &cabinet, const std::string &destination) {
     ExtractDialog dialog;
-    ExtractDriver driver(dialog, g_percentage);
+    LoggedProgress progress(dialog);
+    ExtractDriver driver(progress, g_percentage);
     // Cancel can only end the dialog before the first tick; once the passes
     // run, the dialog ends with their result.
     QTimer::singleShot(200, &dialog, [&] {
@@ -32,7 +54,8 @@ int runInDialog(const std::string &cabinet, const std::string &destination) {
     return result;
 }
 
-int runWith(ProgressSink &progress, const std::string &cabinet, const std::string &destination) {
+int runWith(ProgressSink &view, const std::string &cabinet, const std::string &destination) {
+    LoggedProgress progress(view);
     ExtractDriver driver(progress, g_percentage);
     int result = driver.run(cabinet, destination) ? 1 : 0;
     g_percentage = driver.percentage();

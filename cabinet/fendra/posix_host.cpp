@@ -64,9 +64,18 @@ int openScratchFile() {
 int open(const char *path, int flags, int mode) {
     if (path[0] == '*' && path[1] == '\0') return openScratchFile();
     int fd;
+    // Without blocking, so that a FIFO (or /dev/stdin) named as a cabinet
+    // cannot hang the reader; and only regular files are kept.
     do {
-        fd = ::open(path, posixFlags(flags), posixMode(mode));
+        fd = ::open(path, posixFlags(flags) | O_NONBLOCK, posixMode(mode));
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
     return fd;
 }
 

@@ -2,7 +2,8 @@
 // flags and modes in the cabinet convention are mapped to their POSIX
 // counterparts; the name "*" (followed by a zero byte and the window size)
 // asks for an anonymous scratch file, used by the Quantum decoder to page its
-// window, which disappears when closed.
+// window, which disappears when closed. Only regular files are opened, and
+// never in a way that blocks.
 #pragma once
 
 #include "cab_callbacks.h"

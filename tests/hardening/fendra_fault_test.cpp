@@ -88,11 +88,31 @@ TEST_F(FendraFaults, FileTooLargeForTheDiskPartWay) {
     EXPECT_EQ(TempDir::read(out + "sub/big.bin"), spec.files[1].data);
 }
 
-TEST_F(FendraFaults, SmallFileSystemRunsFull) {
+// The declared sizes do not fit: Fendra refuses before writing anything.
+TEST_F(FendraFaults, SmallFileSystemIsRefusedUpFront) {
     hardening::SmallTmpfs disk(dir / "disk", 64 * 1024);
     if (!disk.available()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string out = dir / "disk/out/";
     EXPECT_EQ(extractTo(out), 0);
+    EXPECT_FALSE(fs::exists(out + "a.txt"));
+    EXPECT_FALSE(fs::exists(out + "sub"));
+}
+
+// The file system runs full part-way although the sizes seemed to fit (the
+// free-space figure is stale): the files finished before stay whole.
+TEST(ExtractFaults, SmallFileSystemRunsFullPartWay) {
+    TempDir dir;
+    CabSpec spec = threeFiles();
+    writeCabinetFiles(spec, dir.str());
+    fs::create_directories(dir / "disk");
+    hardening::SmallTmpfs disk(dir / "disk", 64 * 1024);
+    if (!disk.available()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string out = dir / "disk/out/";
+    NullProgress sink;
+    ExtractOptions options = ExtractDriver::libraryOptions(0);
+    options.freeSpace = [](const std::string &) { return std::optional<uint64_t>(1u << 30); };
+    ExtractDriver driver(sink);
+    EXPECT_FALSE(driver.run(dir / "set1.cab", out, options));
     expectNothingLost(spec, out);
 }
 

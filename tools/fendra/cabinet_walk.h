@@ -1,8 +1,10 @@
 // What `fendra` does with a cabinet set, apart from argument parsing and
 // printing: list the entries of one cabinet, or test or extract every file
-// of the set that begins with a cabinet, following the set's next cabinets.
+// of the set that begins with a cabinet, following the set's next cabinets
+// (through the extraction session shared with the library).
 #pragma once
 
+#include "extract_session.h"
 #include "progress_sink.h"
 
 #include <cstdint>
@@ -10,29 +12,33 @@
 #include <vector>
 
 struct ListedEntry {
-    std::string name;
+    std::string name; // as stored: show it through escapeName()
     uint32_t size;
     uint16_t date, time, attributes;
     uint16_t folderIndex;     // folder or continuation marker
     uint16_t compressionType; // 0xFFFF when unknown
 };
 
-struct WalkResult {
+struct ListResult {
     bool ok = false;
     std::string message;              // on failure: the file concerned and the reason
-    std::vector<ListedEntry> entries; // list
-    uint64_t files = 0, bytes = 0;    // files and bytes tested or extracted (listed)
-    std::string next;                 // list: the next cabinet of the set, if any
+    std::vector<ListedEntry> entries; // in the order listed
+    uint64_t files = 0, bytes = 0;    // not counting entries continued from an earlier cabinet
+    std::string next;                 // the next cabinet of the set, if any
 };
 
 // The entries of one cabinet, as listed in it.
-WalkResult listCabinet(const std::string &cabinetPath);
+ListResult listCabinet(const std::string &cabinetPath);
+
+// The tool's session options: the whole set from the given cabinet on,
+// output paths up to PATH_MAX, the bare entry name as the status line.
+ExtractOptions toolOptions();
 
 // Decodes (test) or writes below destination (extract) every file of the set
-// from cabinetPath onwards.
-WalkResult testCabinetSet(const std::string &cabinetPath, ProgressSink &progress);
-WalkResult extractCabinetSet(const std::string &cabinetPath, const std::string &destination,
-                             ProgressSink &progress);
+// from cabinetPath onwards, with the tool's options.
+ExtractResult testCabinetSet(const std::string &cabinetPath, ProgressSink &progress);
+ExtractResult extractCabinetSet(const std::string &cabinetPath, const std::string &destination,
+                                ProgressSink &progress);
 
 // "stored", "MSZIP", "Quantum:<window bits>", "LZX:<window bits>" or
 // "type 0x...." for others.

@@ -1,5 +1,6 @@
 // fendra: lists, tests and extracts cabinet files (whole cabinet sets).
 #include "cabinet_walk.h"
+#include "name_display.h"
 #include "terminal_progress.h"
 
 #include <cstdio>
@@ -54,7 +55,7 @@ const char *continuation(uint16_t folderIndex) {
 }
 
 int list(const std::string &cabinet) {
-    WalkResult result = listCabinet(cabinet);
+    ListResult result = listCabinet(cabinet);
     if (!result.ok) {
         std::fprintf(stderr, "fendra: %s\n", result.message.c_str());
         return 1;
@@ -66,7 +67,7 @@ int list(const std::string &cabinet) {
         std::printf("%10u  %04d-%02d-%02d %02d:%02d:%02d  %-5s %-11s %s%s\n", e.size,
                     1980 + (e.date >> 9), (e.date >> 5) & 0x0F, e.date & 0x1F, e.time >> 11,
                     (e.time >> 5) & 0x3F, (e.time & 0x1F) * 2, attributeText(e.attributes).c_str(),
-                    method.c_str(), e.name.c_str(), continuation(e.folderIndex));
+                    method.c_str(), escapeName(e.name).c_str(), continuation(e.folderIndex));
     }
     std::printf("%llu file%s, %llu bytes\n", (unsigned long long)result.files,
                 result.files == 1 ? "" : "s", (unsigned long long)result.bytes);
@@ -79,16 +80,16 @@ std::unique_ptr<ProgressSink> progressView() {
 }
 
 int testOrExtract(bool extract, const std::string &cabinet, const std::string &folder) {
-    WalkResult result;
+    ExtractResult result;
     {
         std::unique_ptr<ProgressSink> progress = progressView();
         result = extract ? extractCabinetSet(cabinet, folder, *progress)
                          : testCabinetSet(cabinet, *progress);
+        if (result.ok) progress->setPercent(100);
     }
-    if (!result.ok) {
-        std::fprintf(stderr, "fendra: %s\n", result.message.c_str());
-        return 1;
-    }
+    for (const std::string &message : result.messages)
+        std::fprintf(stderr, "fendra: %s\n", message.c_str());
+    if (!result.ok) return 1;
     std::printf("%s %llu file%s, %llu bytes\n",
                 extract ? "Extracted" : "OK:", (unsigned long long)result.files,
                 result.files == 1 ? "" : "s", (unsigned long long)result.bytes);

@@ -25,8 +25,10 @@ class RecordingSink : public ProgressSink {
 public:
     void setStatus(const std::string &text) override { statuses.push_back(text); }
     void setPercent(int percent) override { percents.push_back(percent); }
+    void report(const std::string &message) override { reports.push_back(message); }
     std::vector<std::string> statuses;
     std::vector<int> percents;
+    std::vector<std::string> reports;
 };
 
 bool extract(const std::string &cabinet, const std::string &destination, int percentage = 0) {
@@ -156,22 +158,24 @@ TEST(ExtractDriver, OnlyEmptyFilesShowAFullBar) {
     EXPECT_EQ(sink.percents, (std::vector<int>{0, 100}));
 }
 
+// The two fixed texts go to the progress sink, never to standard output.
 TEST(ExtractDriver, MessagesForMissingAndForeignFiles) {
     TempDir dir;
     TempDir::write(dir / "notes.txt", pattern(100));
     struct Case {
         std::string cabinet, message;
     } cases[] = {
-        {dir / "absent.cab", "不能打开 '" + (dir / "absent.cab") + "' \n"},
-        {dir / "notes.txt",
-         "CabIsCabinet() failed: '" + (dir / "notes.txt") + "' 不是CAB压缩文件\n"},
+        {dir / "absent.cab", "不能打开 '" + (dir / "absent.cab") + "' "},
+        {dir / "notes.txt", "CabIsCabinet() failed: '" + (dir / "notes.txt") + "' 不是CAB压缩文件"},
     };
     for (const Case &c : cases) {
+        RecordingSink sink;
+        ExtractDriver driver(sink);
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(extract(c.cabinet, dir.str()));
-        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(driver.run(c.cabinet, dir.str()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         // Once per pass: the counting pass and the extracting pass.
-        EXPECT_EQ(out, c.message + c.message);
+        EXPECT_EQ(sink.reports, (std::vector<std::string>{c.message, c.message}));
     }
 }
 
