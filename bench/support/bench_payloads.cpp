@@ -1,9 +1,18 @@
 #include "bench_payloads.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,51 +24,69 @@ uint64_t nextRandom(uint64_t &state) {
     return state * 0x2545F4914F6CDD1Dull;
 }
 
-std::vector<uint8_t> makeText(size_t size) {
-    static const char *const words[] = {
-        "the",       "specimen", "load",    "cell",      "machine", "test",   "force",
-        "tensile",   "strength", "of",      "and",       "a",       "is",     "in",
-        "to",        "with",     "results", "measured",  "steel",   "sample", "elongation",
-        "yield",     "point",    "curve",   "stress",    "strain",  "report", "operator",
-        "crosshead", "speed",    "grip",    "extension", "modulus", "break",  "value",
-        "standard",  "method",   "for",     "each",      "at",      "room",   "temperature"};
-    const size_t wordCount = sizeof words / sizeof *words;
-    std::vector<uint8_t> out;
-    out.reserve(size + 32);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    size_t sentence = 0;
-    while (out.size() < size) {
-        // Skewed choice: common words come up more often, as in prose.
-        uint64_t r = nextRandom(state);
-        size_t index = (r % wordCount) * ((r >> 32) % wordCount) / wordCount;
-        const char *word = words[index];
-        std::string w = word;
-        if (sentence == 0) w[0] = static_cast<char>(w[0] - 'a' + 'A');
-        out.insert(out.end(), w.begin(), w.end());
-        ++sentence;
-        if (sentence > 6 && (r >> 20) % 5 == 0) {
-            out.push_back('.');
-            out.push_back((r >> 40) % 4 == 0 ? '\n' : ' ');
-            sentence = 0;
-        } else {
-            out.push_back(' ');
-        }
+std::vector<uint8_t> readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Regular files below `root` (links not followed) that `wanted` accepts, in
+// byte order of their paths.
+std::vector<fs::path> filesBelow(const char *root,
+                                 const std::function<bool(const fs::path &)> &wanted) {
+    std::vector<fs::path> paths;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
+         end;
+         it != end; it.increment(ec)) {
+        if (ec) break;
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && wanted(it->path()))
+            paths.push_back(it->path());
     }
+    std::sort(paths.begin(), paths.end(),
+              [](const fs::path &a, const fs::path &b) { return a.native() < b.native(); });
+    return paths;
+}
+
+// The files' bytes, one after the other, each file once (by inode and by
+// content), until `size` bytes are there.
+std::vector<uint8_t> concatenate(const std::vector<fs::path> &paths, size_t size,
+                                 const std::function<bool(const std::vector<uint8_t> &)> &accept) {
+    std::set<std::pair<dev_t, ino_t>> inodes;
+    std::set<size_t> contents;
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    for (const fs::path &path : paths) {
+        if (out.size() >= size) break;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !inodes.insert({info.st_dev, info.st_ino}).second)
+            continue;
+        std::vector<uint8_t> bytes = readFile(path);
+        if (bytes.empty() || !accept(bytes)) continue;
+        const std::string_view view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        if (!contents.insert(std::hash<std::string_view>{}(view)).second) continue;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    if (out.size() < size)
+        throw std::runtime_error("too few files on this machine for a benchmark payload");
     out.resize(size);
     return out;
 }
 
-std::vector<uint8_t> makeExecutable(size_t size) {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    while (!image.empty() && out.size() < size) {
-        size_t n = std::min(image.size(), size - out.size());
-        out.insert(out.end(), image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-    return out;
+std::vector<uint8_t> makeText(size_t size) {
+    return concatenate(filesBelow("/usr/include", [](const fs::path &) { return true; }), size,
+                       [](const std::vector<uint8_t> &) { return true; });
+}
+
+std::vector<uint8_t> makeCode(size_t size) {
+    const auto sharedLibrary = [](const fs::path &path) {
+        return path.filename().native().find(".so") != std::string::npos;
+    };
+    const auto elf = [](const std::vector<uint8_t> &bytes) {
+        return bytes.size() > 4 && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' &&
+               bytes[3] == 'F';
+    };
+    return concatenate(filesBelow("/usr/lib/x86_64-linux-gnu", sharedLibrary), size, elf);
 }
 
 std::vector<uint8_t> makeRandom(size_t size) {
@@ -76,8 +103,8 @@ const char *benchPayloadName(BenchPayload kind) {
     switch (kind) {
     case BenchPayload::Text:
         return "text";
-    case BenchPayload::Executable:
-        return "executable";
+    case BenchPayload::Code:
+        return "code";
     case BenchPayload::Random:
         return "random";
     }
@@ -94,8 +121,8 @@ const std::vector<uint8_t> &benchPayloadBytes(BenchPayload kind, size_t size) {
     case BenchPayload::Text:
         bytes = makeText(size);
         break;
-    case BenchPayload::Executable:
-        bytes = makeExecutable(size);
+    case BenchPayload::Code:
+        bytes = makeCode(size);
         break;
     case BenchPayload::Random:
         bytes = makeRandom(size);

@@ -1,16 +1,18 @@
 // Decode throughput of the LZX decoder against zlib's inflate on the shared
-// payloads. LZX: the payload compressed by the test encoder (window 2^21,
-// verbatim blocks of 64 KB, stored where coding does not pay), decoded one 32 KB data block per
-// call as the cabinet reader does. zlib: the payload as one raw deflate stream at the default
-// level, inflated 32 KB of output at a time. After the run a summary prints each ratio of CPU times
-// (above 1: ours is faster).
+// real-data payloads. LZX: the payload compressed by our encoder at its best
+// settings (window 2^21, stored where coding does not pay), decoded one 32 KB
+// data block per call as the cabinet reader does. zlib: the payload as one
+// raw deflate stream at the default level, inflated 32 KB of output at a
+// time. The compressed sizes are printed side by side, so that a weak
+// encoder cannot make the decoder look fast or slow. After the run a summary
+// prints each ratio of CPU times (above 1: ours is faster).
 #include "bench_payloads.h"
 #include "decompressor.h"
 #include "lzx_encoder.h"
 #include "ratio_reporter.h"
+#include "zlib_peer.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@ constexpr int kWindowBits = 21;
 struct Compressed {
     size_t size = 0;
     lzxenc::Encoded lzx;
+    size_t lzxBytes = 0;
     std::vector<uint8_t> deflate;
 };
 
@@ -32,23 +35,13 @@ void check(bool ok, const char *what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-std::vector<uint8_t> deflateStream(const std::vector<uint8_t> &data) {
-    z_stream z{};
-    check(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK,
-          "deflateInit2");
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = const_cast<uint8_t *>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    check(deflate(&z, Z_FINISH) == Z_STREAM_END, "deflate");
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+std::map<BenchPayload, Compressed> &compressedPayloads() {
+    static std::map<BenchPayload, Compressed> cache;
+    return cache;
 }
 
 const Compressed &compressed(BenchPayload kind) {
-    static std::map<BenchPayload, Compressed> cache;
+    auto &cache = compressedPayloads();
     auto it = cache.find(kind);
     if (it == cache.end()) {
         const std::vector<uint8_t> &data = benchPayloadBytes(kind);
@@ -58,6 +51,8 @@ const Compressed &compressed(BenchPayload kind) {
         options.windowBits = kWindowBits;
         options.storeIncompressible = true;
         c.lzx = lzxenc::compress(data, options);
+        for (const auto &block : c.lzx.blocks)
+            c.lzxBytes += block.size();
         c.deflate = deflateStream(data);
         it = cache.emplace(kind, std::move(c)).first;
     }
@@ -93,57 +88,31 @@ void lzxDecode(benchmark::State &state, const Compressed &c) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.size));
 }
 
-void zlibInflate(benchmark::State &state, const Compressed &c) {
-    z_stream z{};
-    check(inflateInit2(&z, -15) == Z_OK, "inflateInit2");
-    std::vector<uint8_t> out(kCabBlockMax);
-    for (auto _ : state) {
-        inflateReset(&z);
-        z.next_in = const_cast<uint8_t *>(c.deflate.data());
-        z.avail_in = static_cast<uInt>(c.deflate.size());
-        int result = Z_OK;
-        while (result == Z_OK) {
-            z.next_out = out.data();
-            z.avail_out = kCabBlockMax;
-            result = inflate(&z, Z_NO_FLUSH);
-            benchmark::DoNotOptimize(out.data());
-        }
-        check(result == Z_STREAM_END, "inflate");
-    }
-    inflateEnd(&z);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.size));
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     for (BenchPayload kind : kBenchPayloads) {
         const std::string name = benchPayloadName(kind);
-        const Compressed &c = compressed(kind);
-        std::printf(
-            "%s: %zu bytes, lzx %zu bytes in %zu data blocks, deflate %zu bytes\n", name.c_str(),
-            c.size,
-            [&] {
-                size_t total = 0;
-                for (const auto &b : c.lzx.blocks)
-                    total += b.size();
-                return total;
-            }(),
-            c.lzx.blocks.size(), c.deflate.size());
-        benchmark::RegisterBenchmark(("lzx/" + name).c_str(), [&c](benchmark::State &s) {
-            lzxDecode(s, c);
+        // Compressed on first use, so that a filtered run encodes only what it measures.
+        benchmark::RegisterBenchmark(("lzx/" + name).c_str(), [kind](benchmark::State &s) {
+            lzxDecode(s, compressed(kind));
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("zlib/" + name).c_str(), [&c](benchmark::State &s) {
-            zlibInflate(s, c);
+        benchmark::RegisterBenchmark(("zlib/" + name).c_str(), [kind](benchmark::State &s) {
+            const Compressed &c = compressed(kind);
+            inflateStreamBench(s, c.deflate, c.size);
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nLZX decode speed relative to zlib inflate (CPU time, above 1: LZX faster)\n");
-    for (BenchPayload kind : kBenchPayloads) {
+    for (const auto &[kind, c] : compressedPayloads()) {
         const std::string name = benchPayloadName(kind);
-        std::printf("  %-11s %.2fx\n", name.c_str(), reporter.ratio("zlib/" + name, "lzx/" + name));
+        std::printf("summary %-7s lzx vs zlib inflate: %.2fx   compressed: lzx %.1f%%, deflate "
+                    "%.1f%% of %zu bytes\n",
+                    name.c_str(), reporter.ratio("zlib/" + name, "lzx/" + name),
+                    100.0 * double(c.lzxBytes) / double(c.size),
+                    100.0 * double(c.deflate.size()) / double(c.size), c.size);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,6 @@
-// Decode throughput of the MSZIP decoder against zlib's inflate on the same
-// folders (each block inflated with the previous block as its dictionary, as
-// MSZIP requires), and against libdeflate on folders of independent blocks
+// Decode throughput of the MSZIP decoder on the shared real-data payloads,
+// against zlib's inflate on the same folders (each block inflated with the previous block as its
+// dictionary, as MSZIP requires), and against libdeflate on folders of independent blocks
 // (libdeflate takes no dictionary), where our decoder is measured as well.
 // After the run a summary prints each ratio of CPU times (above 1: ours is
 // faster); CPU time rather than wall time, as the machine may be shared.
@@ -122,19 +122,22 @@ void libdeflate(benchmark::State &state, const Folder &f) {
 int main(int argc, char **argv) {
     for (BenchPayload kind : kBenchPayloads) {
         const std::string name = benchPayloadName(kind);
-        const Folder &f = folder(kind);
-        benchmark::RegisterBenchmark(("mszip/" + name).c_str(), [&f](benchmark::State &s) {
+        // Compressed on first use, so that a filtered run prepares only what it measures.
+        benchmark::RegisterBenchmark(("mszip/" + name).c_str(), [kind](benchmark::State &s) {
+            const Folder &f = folder(kind);
             ours(s, f.chained, f.data.size());
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("zlib/" + name).c_str(), [&f](benchmark::State &s) {
-            zlibInflate(s, f);
+        benchmark::RegisterBenchmark(("zlib/" + name).c_str(), [kind](benchmark::State &s) {
+            zlibInflate(s, folder(kind));
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
-            ("mszip_independent/" + name).c_str(),
-            [&f](benchmark::State &s) { ours(s, f.independent, f.data.size()); })
+        benchmark::RegisterBenchmark(("mszip_independent/" + name).c_str(),
+                                     [kind](benchmark::State &s) {
+                                         const Folder &f = folder(kind);
+                                         ours(s, f.independent, f.data.size());
+                                     })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("libdeflate_independent/" + name).c_str(),
-                                     [&f](benchmark::State &s) { libdeflate(s, f); })
+                                     [kind](benchmark::State &s) { libdeflate(s, folder(kind)); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
@@ -142,7 +145,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (BenchPayload kind : kBenchPayloads) {
         const std::string name = benchPayloadName(kind);
-        std::printf("summary %-10s mszip vs zlib inflate: %.2fx   vs libdeflate: %.2fx\n",
+        std::printf("summary %-7s mszip vs zlib inflate: %.2fx   vs libdeflate: %.2fx\n",
                     name.c_str(), reporter.ratio("zlib/" + name, "mszip/" + name),
                     reporter.ratio("libdeflate_independent/" + name, "mszip_independent/" + name));
     }
