@@ -6,6 +6,7 @@
 #include "licence_text.h"
 #include "qt_text.h"
 #include "setup_dlg.h"
+#include "setup_names.h"
 #include "setup_options.h"
 #include "system_paths.h"
 #include "unattended_run.h"
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 namespace vorn::setup {
 
@@ -47,9 +50,25 @@ int CSetupApp::run(int argc, char **argv) {
     // The setup folder becomes the current folder; its letters keep their case, since
     // the file system tells them apart.
     const QString setupFolder = qs(platform::programFolder());
-    platform::setCurrentDirectory(u16(setupFolder));
+    // Every relative name of the run (the package, the licence texts) is taken in the
+    // setup folder: from any other folder the wrong files would be installed.
+    if (const int error = platform::setCurrentDirectory(u16(setupFolder)); error != 0) {
+        err << "setup: cannot make the setup folder \"" << setupFolder
+            << "\" the current folder: " << QString::fromLocal8Bit(std::strerror(error))
+            << Qt::endl;
+        return 1;
+    }
     const Language language = options->language.value_or(platform::languageInForce());
     const SetupConfig config = readSetupConfig(setupFolder, language);
+    if (const QStringList refused = refusedSetupNames(config); !refused.isEmpty()) {
+        for (const QString &message : refused)
+            err << "setup: " << message << Qt::endl;
+        if (!options->unattended) {
+            QApplication app(argc, argv);
+            QMessageBox::critical(nullptr, config.name, refused.join(u'\n'));
+        }
+        return 1;
+    }
 
     InstallEnvironment environment;
     environment.config = &config;

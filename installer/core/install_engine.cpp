@@ -68,11 +68,14 @@ QStringList InstallEngine::run(const InstallRequest &request) {
     const std::string cabinet = platform::utf16ToUtf8(u16(config().dataFile));
     const std::string destination = platform::utf16ToUtf8(u16(unpack.path()));
     QString why;
-    const int extracted = env_.extractor ? env_.extractor(cabinet, destination)
-                                         : extractWithFendra(cabinet, destination, &why);
+    // Without an unpack folder the destination would be empty, and the package would
+    // be unpacked into the current folder.
+    const int extracted = !unpack.ok()     ? 0
+                          : env_.extractor ? env_.extractor(cabinet, destination)
+                                           : extractWithFendra(cabinet, destination, &why);
     if (extracted != 0)
         setProgress(20);
-    else
+    else if (unpack.ok())
         fail(why.isEmpty() ? QStringLiteral("extracting the package %1").arg(config().dataFile)
                            : why);
 

@@ -4,6 +4,7 @@
 #include "folder_choice.h"
 #include "install_engine.h"
 #include "qt_text.h"
+#include "setup_names.h"
 
 #include "platform/system.h"
 
@@ -15,8 +16,14 @@ void registerModules(InstallEngine &engine, const QString &installPath) {
     const QStringList modules = ini.numbered(QStringLiteral("Product"), QStringLiteral("RegModule"),
                                              QStringLiteral("Module"), 299);
     const QString modulesFolder = qs(engine.environment().folders.modulesFolder());
-    for (const QString &value : modules) {
-        const QString module = toSlashes(value);
+    for (qsizetype n = 0; n < modules.size(); ++n) {
+        const QString key = QStringLiteral("Module%1").arg(n + 1);
+        if (const QString refused = refusedNameMessage(QStringLiteral("Product"), key, modules[n]);
+            !refused.isEmpty()) {
+            engine.fail(refused);
+            continue;
+        }
+        const QString module = toSlashes(modules[n]);
         const QString destination = modulesFolder + module;
         // The modules folder is ours to make when it is not there yet.
         makePath(destination.left(destination.lastIndexOf(u'/') + 1));

@@ -30,7 +30,8 @@ QString writePrivateTempFile(const QString &tempFolder, const QByteArray &bytes)
         data += n > 0 ? n : 0;
         left -= n > 0 ? n : 0;
     }
-    ::close(fd);
+    // A write the system could not complete may be reported only by the close.
+    written = ::close(fd) == 0 && written;
     if (!written) {
         ::unlink(pattern.c_str());
         return {};

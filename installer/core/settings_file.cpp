@@ -35,9 +35,11 @@ SettingsFile::~SettingsFile() {
     close();
 }
 
-void SettingsFile::close() {
-    if (fd_ >= 0) ::close(fd_);
+uint32_t SettingsFile::close() {
+    if (fd_ < 0) return Ok;
+    const int result = ::close(fd_);
     fd_ = -1;
+    return result == 0 ? Ok : static_cast<uint32_t>(errno);
 }
 
 bool SettingsFile::readAt(uint64_t offset, void *data, size_t size) const {
@@ -202,8 +204,14 @@ Staging stageCopy(const std::string &path, std::string &temp, uint32_t &code) {
         ::close(source);
         return Staging::InPlace;
     }
-    // Same owner (when allowed) and permissions as the file it will replace.
+    // Same owner and permissions as the file it will replace. Only root may give a
+    // file to another owner: when the file is someone else's (a shared installation
+    // the user may write), a copy would take it over, so the file is updated in place.
     if (::fchown(copy, st.st_uid, st.st_gid) != 0) {
+        ::close(source);
+        ::close(copy);
+        ::unlink(temp.c_str());
+        return Staging::InPlace;
     }
     bool ok = ::fchmod(copy, st.st_mode & 07777) == 0;
     uint8_t buffer[65536];
@@ -221,10 +229,12 @@ Staging stageCopy(const std::string &path, std::string &temp, uint32_t &code) {
             if (ok) done += w;
         }
     }
-    if (!ok) code = static_cast<uint32_t>(errno ? errno : EIO);
+    int error = ok ? 0 : (errno ? errno : EIO);
     ::close(source);
-    ::close(copy);
-    if (ok) return Staging::Staged;
+    // A write the system could not complete may be reported only by the close.
+    if (::close(copy) != 0 && error == 0) error = errno;
+    if (error == 0) return Staging::Staged;
+    code = static_cast<uint32_t>(error);
     ::unlink(temp.c_str());
     return Staging::Failed;
 }
@@ -269,7 +279,9 @@ SettingsWriteResult writeUserAndVersion(const std::string &path, const std::stri
     put32(product + SettingsFile::ProductVersionOffset, version);
     result.writeProductCode =
         file.writeRecord(product, SettingsFile::ProductRecordSize, SettingsFile::ProductRecordType);
-    file.close();
+    if (const uint32_t closed = file.close();
+        closed != SettingsFile::Ok && result.writeProductCode == SettingsFile::Ok)
+        result.writeProductCode = closed;
     if (staging == Staging::Staged) {
         if (result.openCode == SettingsFile::Ok && result.userCode == SettingsFile::Ok &&
             result.writeProductCode == SettingsFile::Ok)

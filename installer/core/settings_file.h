@@ -34,7 +34,9 @@ public:
     uint32_t readProductRecord(uint8_t *buffer, uint16_t &length);
     // Replaces the first record of `type`, or appends one when there is none.
     uint32_t writeRecord(const uint8_t *data, uint16_t length, uint16_t type);
-    void close();
+    // Closes the file; Ok, or the errno of a close that failed (a write the system
+    // could not complete, reported only now).
+    uint32_t close();
     bool isOpen() const { return fd_ >= 0; }
 
 private:

@@ -4,6 +4,7 @@
 #include "folder_choice.h"
 #include "install_engine.h"
 #include "qt_text.h"
+#include "setup_names.h"
 #include "system_paths.h"
 
 #include "platform/shell_link.h"
@@ -29,6 +30,14 @@ bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition
     return true;
 }
 
+// A definition whose target or name would reach outside its folder is not made.
+bool refuseLink(InstallEngine &engine, const QString &section, const QString &key,
+                const QString &value) {
+    const QString refused = refusedLinkMessage(section, key, value);
+    if (!refused.isEmpty()) engine.fail(refused);
+    return !refused.isEmpty();
+}
+
 } // namespace
 
 LinkDefinition parseLinkDefinition(const QString &installPath, const QString &value) {
@@ -44,19 +53,30 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
     const QString section = engine.config().languageSection();
     const QStringList programLinks =
         ini.numbered(section, QStringLiteral("ProgramLnk"), QStringLiteral("P_LNK"), kValueLength);
-    const QString group = toSlashes(ini.text(section, QStringLiteral("ProgramLnkFolder"), 299));
+    const QString groupValue = ini.text(section, QStringLiteral("ProgramLnkFolder"), 299);
+    const QString group = toSlashes(groupValue);
+    const QString refusedGroup =
+        refusedNameMessage(section, QStringLiteral("ProgramLnkFolder"), groupValue);
     engine.advance(6);
     engine.setStatus(QStringLiteral("Create Program LNK..."));
     const auto &env = engine.environment();
-    for (const QString &value : programLinks) {
+    if (!refusedGroup.isEmpty() && !programLinks.isEmpty()) engine.fail(refusedGroup);
+    for (qsizetype n = 0; n < programLinks.size() && refusedGroup.isEmpty(); ++n) {
+        if (refuseLink(engine, section, QStringLiteral("P_LNK%1").arg(n + 1), programLinks[n]))
+            continue;
         const QString folder =
             withTrailingSlash(programMenuFolder(env.registry, env.folders) + group);
         makePath(folder);
-        saveLink(engine, folder, parseLinkDefinition(installPath, value));
+        saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]));
     }
     const QStringList desktopLinks =
         ini.numbered(section, QStringLiteral("DesktopLnk"), QStringLiteral("D_LNK"), kValueLength);
-    for (const QString &value : desktopLinks) {
+    for (qsizetype n = 0; n < desktopLinks.size(); ++n) {
+        const QString &value = desktopLinks[n];
+        if (refuseLink(engine, section, QStringLiteral("D_LNK%1").arg(n + 1), value)) {
+            engine.advance(6);
+            continue;
+        }
         const LinkDefinition link = parseLinkDefinition(installPath, value);
         saveLink(engine, desktopFolder(env.registry, env.folders), link);
         engine.advance(6);

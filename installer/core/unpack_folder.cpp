@@ -3,6 +3,7 @@
 #include "copy_tree.h"
 #include "install_engine.h"
 #include "qt_text.h"
+#include "setup_names.h"
 
 #include "platform/system.h"
 #include "platform/text_encoding.h"
@@ -14,6 +15,12 @@
 namespace vorn::setup {
 
 UnpackFolder::UnpackFolder(const QString &tempFolder, const QString &dataFile) {
+    // The package's name becomes a folder below the private folder, and everything
+    // below it is copied and removed later: it must not lead outside.
+    if (const QString reason = unsafeNameReason(dataFile); !reason.isEmpty()) {
+        error_ = QStringLiteral("the package name \"%1\" is refused: %2").arg(dataFile, reason);
+        return;
+    }
     std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-setup-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));

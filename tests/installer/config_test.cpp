@@ -1,6 +1,7 @@
 #include "medium_builder.h"
 #include "registry_step.h"
 #include "setup_config.h"
+#include "setup_names.h"
 #include "shortcut_step.h"
 
 #include <QFile>
@@ -122,4 +123,57 @@ TEST(RegistryStep, ScriptIsTheBlockAfterTheHeaderWithAMark) {
     EXPECT_TRUE(registryScriptFrom("[REGISTER]\r\nnot UTF-16").isEmpty());
     EXPECT_EQ(productKeyFor("ProductDir/"), "SOFTWARE\\ProductDir\\");
     EXPECT_EQ(productKeyFor("Maker/Tools/"), "SOFTWARE\\Maker\\Tools\\");
+}
+
+TEST(SetupNames, OnlyNamesThatStayBelowTheirFolderPass) {
+    struct Case {
+        const char *name;
+        const char *reason; // empty: the name passes
+    };
+    const Case cases[] = {
+        {"Data.cab", ""},
+        {"sub\\Data.cab", ""},
+        {"...", ""},
+        {"..hidden/x..y", ""},
+        {"安装 盘/数据.cab", ""},
+        {"", ""},
+        {"..", "it has a \"..\" component"},
+        {"..\\Data.cab", "it has a \"..\" component"},
+        {"a/b/../../../c", "it has a \"..\" component"},
+        {"a\\..", "it has a \"..\" component"},
+        {"/etc/passwd", "it is an absolute path"},
+        {"\\Windows\\x.dll", "it is an absolute path"},
+        {"\\\\server\\share\\x", "it is an absolute path"},
+        {"C:\\Windows\\x.dll", "it starts with a drive prefix"},
+        {"c:x.dll", "it starts with a drive prefix"},
+        {"bad\nname", "it holds a control character"},
+        {"bell\x07", "it holds a control character"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(unsafeNameReason(QString::fromUtf8(c.name)), QString::fromUtf8(c.reason))
+            << c.name;
+}
+
+TEST(SetupNames, StartUpListsEveryRefusedValue) {
+    SetupFolder setup;
+    setup.writeIni("[English]\nProgramLnk=2\nP_LNK1=bin\\ok;Ok.lnk\nP_LNK2=..\\up;Up.lnk\n"
+                   "DesktopLnk=1\nD_LNK1=bin\\ok;C:\\Desk.lnk\nProgramLnkFolder=Maker\\..\\..\n"
+                   "[Product]\nDataFile=/abs.cab\nfolder=..\\Up\nRegModule=2\nModule1=ok.so\n"
+                   "Module2=..\\..\\x.so\n");
+    const SetupConfig config = readSetupConfig(setup.folder(), Language::English);
+    EXPECT_EQ(
+        refusedSetupNames(config),
+        (QStringList{
+            "setup.ini: [Product] DataFile \"/abs.cab\" is refused: it is an absolute path",
+            "setup.ini: [Product] folder \"../Up/\" is refused: it has a \"..\" component",
+            "setup.ini: [Product] Module2 \"../../x.so\" is refused: it has a \"..\" component",
+            "setup.ini: [English] ProgramLnkFolder \"Maker/../..\" is refused: it has a \"..\" "
+            "component",
+            "setup.ini: [English] P_LNK2 \"../up\" is refused: it has a \"..\" component",
+            "setup.ini: [English] D_LNK1 \"C:/Desk.lnk\" is refused: it starts with a drive "
+            "prefix",
+        }));
+    setup.writeIni("[English]\nProgramLnk=1\nP_LNK1=bin\\ok;Ok.lnk\n[Product]\nDataFile=a.cab\n"
+                   "folder=Maker\\Tools\n");
+    EXPECT_TRUE(refusedSetupNames(readSetupConfig(setup.folder(), Language::English)).isEmpty());
 }

@@ -1,5 +1,8 @@
+// The install run stays inside the folders it owns: links in a tree are neither
+// followed nor copied, and names from setup.ini cannot lead outside.
 #include "copy_tree.h"
 #include "install_engine.h"
+#include "medium_builder.h"
 #include "sandbox.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
@@ -91,4 +94,36 @@ TEST_F(TreeTest, DeleteTreeRemovesLinksNotTheirTargets) {
     EXPECT_FALSE(QFileInfo::exists(sandbox.path("tree")));
     EXPECT_TRUE(prompts.messages.isEmpty());
     expectOutsideIntact();
+}
+
+TEST_F(TreeTest, NamesLeadingOutsideAreRefusedByTheSteps) {
+    const QString medium = sandbox.path("medium/");
+    const std::string ini = vorn::packager::utf16LeText(
+        "[English]\nDesktopLnk=2\nD_LNK1=..\\..\\outside\\keep.txt;Evil.lnk\n"
+        "D_LNK2=bin\\tool;..\\..\\..\\Evil.lnk\nProgramLnk=1\nP_LNK1=bin\\tool;Tool.lnk\n"
+        "ProgramLnkFolder=/tmp\n"
+        "[Product]\nDataFile=..\\..\\cab\nRegModule=1\nModule1=../../outside/keep.txt\n",
+        true);
+    writeText(medium + "setup.ini", QByteArray(ini.data(), qsizetype(ini.size())));
+    config = readSetupConfig(medium, Language::English);
+    bool extracted = false;
+    env.extractor = [&extracted](const std::string &, const std::string &) {
+        extracted = true;
+        return 1;
+    };
+    InstallEngine engine(env, prompts, progress);
+    const QStringList failures = engine.run({sandbox.path("install/"), {}});
+    EXPECT_FALSE(extracted);
+    for (const char *refused :
+         {"the package name \"../../cab\" is refused: it has a \"..\" component",
+          "[Product] Module1 \"../../outside/keep.txt\" is refused",
+          "[English] ProgramLnkFolder \"/tmp\" is refused: it is an absolute path",
+          "[English] D_LNK1 \"../../outside/keep.txt\" is refused",
+          "[English] D_LNK2 \"../../../Evil.lnk\" is refused"})
+        EXPECT_EQ(failures.filter(QString::fromUtf8(refused)).size(), 1)
+            << refused << "\n"
+            << failures.join("\n").toStdString();
+    expectOutsideIntact();
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path("Evil.desktop")));
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
 }
