@@ -1,5 +1,6 @@
 // fendra: lists, tests and extracts cabinet files (whole cabinet sets).
 #include "cabinet_walk.h"
+#include "create_command.h"
 #include "name_display.h"
 #include "terminal_progress.h"
 
@@ -14,6 +15,8 @@ namespace {
 const char kUsage[] = "Usage: fendra list CABINET\n"
                       "       fendra test CABINET\n"
                       "       fendra extract CABINET [-d FOLDER]\n"
+                      "       fendra create CABINET [-m METHOD] [--max-size BYTES] [-C DIR] [-L]"
+                      " PATH...\n"
                       "       fendra --help\n"
                       "\n"
                       "  list     show the files of one cabinet: size, date, time, attributes,\n"
@@ -21,6 +24,8 @@ const char kUsage[] = "Usage: fendra list CABINET\n"
                       "  test     decode every file of the cabinet set, writing nothing\n"
                       "  extract  write every file of the cabinet set below FOLDER\n"
                       "           (default: the current folder), with dates and read-only bits\n"
+                      "  create   store files and folders in a cabinet or a cabinet set\n"
+                      "           (fendra create --help tells more)\n"
                       "\n"
                       "Files continued into the following cabinets of a set are followed;\n"
                       "give the first cabinet of the set. Exit status 0 on success, 1 when\n"
@@ -105,6 +110,7 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (command == "create") return runCreateCommand(argc - 2, argv + 2);
     if (command != "list" && command != "test" && command != "extract")
         return usageError(("unknown command '" + command + "'").c_str());
     std::string cabinet, folder = ".";

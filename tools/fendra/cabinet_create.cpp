@@ -1,0 +1,268 @@
+#include "cabinet_create.h"
+
+#include "cab_format.h"
+#include "cab_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 16;
+
+std::string baseName(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads the whole file. It is opened without blocking and checked again
+// once open, so that a file swapped for a FIFO or a link since the walk
+// cannot hang or redirect the read.
+bool readSource(const SourceFile &file, bool followSymlinks, std::vector<uint8_t> *bytes,
+                std::string *why) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followSymlinks ? 0 : O_NOFOLLOW);
+    int fd = ::open(file.path.c_str(), flags);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = "is no longer a regular file";
+        return false;
+    }
+    bytes->clear();
+    bytes->reserve(size_t(st.st_size));
+    uint8_t chunk[kReadChunk];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (bytes->size() > UINT32_MAX) {
+            *why = "grew beyond 4 GB, the most one cabinet entry can hold";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string *why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            *why = put < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            return false;
+        }
+        done += size_t(put);
+    }
+    if (::close(fd) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A set ID that stays the same for the same names and sizes (FNV-1a), so
+// that creating a set twice from the same tree gives the same headers.
+uint16_t setIdOf(const std::vector<SourceFile> &files) {
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](const void *data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const uint8_t *>(data)[i];
+            hash *= 16777619u;
+        }
+    };
+    for (const SourceFile &file : files) {
+        mix(file.storedName.data(), file.storedName.size() + 1);
+        mix(&file.size, sizeof file.size);
+    }
+    return uint16_t(hash ^ (hash >> 16));
+}
+
+// Bytes per stored block. A block is split across two cabinets at most, so
+// its second part must fit a cabinet of its own: small limits take blocks
+// small enough that a split block's rest always fits. Compressed methods
+// keep full blocks, since their decoders take every block but the last to
+// fill the whole 32 KB history.
+uint32_t storedBlockSizeFor(uint32_t maxCabinetSize) {
+    constexpr uint32_t kFullBlock = 32768, kSmallestBlock = 256;
+    if (maxCabinetSize == 0 || maxCabinetSize / 3 >= kFullBlock) return kFullBlock;
+    return std::max(kSmallestBlock, maxCabinetSize / 3);
+}
+
+class Creation {
+public:
+    Creation(const CreateOptions &options, ProgressSink &progress)
+        : options_(options), progress_(progress) {}
+
+    CreateResult run() {
+        SourceList sources = collectSources(options_.paths, options_.sources);
+        result_.problems = std::move(sources.problems);
+        if (!result_.problems.empty()) return std::move(result_);
+        if (!checkNames() || !checkTotal(sources.files)) return std::move(result_);
+        // TODO: LZX and Quantum once the writer compresses them itself.
+        if (options_.compressionType != cabwriter::kTypeStored &&
+            options_.compressionType != cabwriter::kTypeMszip)
+            return fail(options_.cabinet + ": this build writes only stored and MSZIP folders");
+
+        cabwriter::CabSpec spec;
+        spec.folders[0].compressionType = options_.compressionType;
+        if (options_.compressionType == cabwriter::kTypeStored)
+            spec.folders[0].blockSize = storedBlockSizeFor(options_.maxCabinetSize);
+        spec.setId = setIdOf(sources.files);
+        spec.maxCabinetSize = options_.maxCabinetSize;
+        spec.cabinetName = [this](size_t i) {
+            return baseName(setMemberPath(options_.cabinet, i));
+        };
+        if (!readAll(sources.files, spec)) return std::move(result_);
+
+        std::vector<cabwriter::CabImage> images;
+        progress_.setStatus("compressing");
+        try {
+            images = cabwriter::writeCabinetSet(spec);
+        } catch (const std::bad_alloc &) {
+            return fail(options_.cabinet + ": out of memory while building the cabinet");
+        } catch (const std::exception &e) {
+            return fail(options_.cabinet + ": cannot be built: " + e.what());
+        }
+        spec.files.clear();
+        if (!checkSizes(images) || !writeAll(images)) return std::move(result_);
+        progress_.setPercent(100);
+        result_.ok = true;
+        return std::move(result_);
+    }
+
+private:
+    // Records the problem; the result to return from run().
+    CreateResult fail(const std::string &problem) {
+        result_.problems.push_back(problem);
+        return result_;
+    }
+
+    bool checkNames() {
+        // The first cabinet's name is checked here; the others only grow by
+        // their number and are checked when the set is known.
+        if (baseName(options_.cabinet).size() + 5 > cabfmt::kMaxName) {
+            fail(options_.cabinet + ": the cabinet's name is too long for a cabinet set "
+                                    "(at most 250 bytes)");
+            return false;
+        }
+        return true;
+    }
+
+    bool checkTotal(const std::vector<SourceFile> &files) {
+        for (const SourceFile &file : files)
+            total_ += file.size;
+        if (total_ <= kMaxCreateInput) return true;
+        fail(options_.cabinet + ": the files to store take " + std::to_string(total_) +
+             " bytes; fendra create builds cabinets in memory and takes at most " +
+             std::to_string(kMaxCreateInput) + " bytes");
+        return false;
+    }
+
+    bool readAll(const std::vector<SourceFile> &files, cabwriter::CabSpec &spec) {
+        uint64_t done = 0;
+        for (const SourceFile &file : files) {
+            progress_.setStatus(file.path);
+            progress_.setPercent(total_ ? int(done * 40 / total_) : 0);
+            cabwriter::CabFileSpec entry;
+            entry.name = file.storedName;
+            entry.date = file.date;
+            entry.time = file.time;
+            entry.attributes = file.attributes;
+            std::string why;
+            if (!readSource(file, options_.sources.followSymlinks, &entry.data, &why)) {
+                fail(file.path + ": cannot be read: " + why);
+                return false;
+            }
+            done += entry.data.size();
+            if (done > kMaxCreateInput) {
+                fail(file.path + ": the files grew while being read beyond the " +
+                     std::to_string(kMaxCreateInput) + " bytes fendra create takes");
+                return false;
+            }
+            result_.bytes += entry.data.size();
+            ++result_.files;
+            spec.files.push_back(std::move(entry));
+        }
+        progress_.setPercent(40);
+        return true;
+    }
+
+    // The writer keeps a block or a file entry that fits no cabinet in one
+    // of its own rather than fail; such a cabinet breaks the limit asked for.
+    bool checkSizes(const std::vector<cabwriter::CabImage> &images) {
+        if (options_.maxCabinetSize == 0) return true;
+        for (const cabwriter::CabImage &image : images) {
+            if (image.bytes.size() <= options_.maxCabinetSize) continue;
+            fail(options_.cabinet + ": --max-size " + std::to_string(options_.maxCabinetSize) +
+                 " is too small: cabinet " + image.name + " would take " +
+                 std::to_string(image.bytes.size()) +
+                 " bytes (a compressed block of up to 32 KB is split across two cabinets at "
+                 "most)");
+            return false;
+        }
+        return true;
+    }
+
+    bool writeAll(const std::vector<cabwriter::CabImage> &images) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            const std::string path = setMemberPath(options_.cabinet, i);
+            progress_.setStatus(path);
+            progress_.setPercent(90 + int(i * 10 / images.size()));
+            std::string why;
+            if (!writeWhole(path, images[i].bytes, &why)) {
+                // Half a set is no use: take back what this run wrote.
+                ::unlink(path.c_str());
+                for (const std::string &written : result_.cabinets)
+                    ::unlink(written.c_str());
+                result_.cabinets.clear();
+                fail(path + ": cannot be written: " + why);
+                return false;
+            }
+            result_.cabinets.push_back(path);
+        }
+        return true;
+    }
+
+    const CreateOptions &options_;
+    ProgressSink &progress_;
+    CreateResult result_;
+    uint64_t total_ = 0;
+};
+
+} // namespace
+
+std::string setMemberPath(const std::string &firstPath, size_t index) {
+    if (index == 0) return firstPath;
+    size_t slash = firstPath.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = firstPath.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) dot = firstPath.size();
+    return firstPath.substr(0, dot) + std::to_string(index + 1) + firstPath.substr(dot);
+}
+
+CreateResult createCabinet(const CreateOptions &options, ProgressSink &progress) {
+    return Creation(options, progress).run();
+}
