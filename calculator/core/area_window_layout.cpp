@@ -12,7 +12,7 @@ constexpr ControlKind kCalc = ControlKind::CalculateButton;
 constexpr ControlKind kClear = ControlKind::ClearButton;
 
 WindowDefinition makeAreaWindow() {
-    WindowDefinition w{"mianji", 2752, 1680, 0, 32, 4974, 1536, 10, {}};
+    WindowDefinition w{"mianji", "面积计算", 2752, 1680, 0, 32, 4974, 1536, 10, {}};
 
     w.pages.push_back(PageDefinition{"tabpage_5",
                                      "矩形面积计算",

@@ -13,7 +13,7 @@ constexpr ControlKind kCalc = ControlKind::CalculateButton;
 constexpr ControlKind kClear = ControlKind::ClearButton;
 
 WindowDefinition makeMassWindow() {
-    WindowDefinition w{"main", 5019, 1684, 0, 32, 4974, 1536, 20, {}};
+    WindowDefinition w{"main", "质量计算", 5019, 1684, 0, 32, 4974, 1536, 20, {}};
 
     w.pages.push_back(PageDefinition{"tabpage_1",
                                      "矩形板材质量",

@@ -43,16 +43,20 @@ struct PageDefinition {
     std::string_view name;
     std::string_view tabText;
     std::vector<ControlDefinition> controls;
-    std::vector<std::string_view> clearedBoxes; // emptied by the clear button, in this order
-    std::string_view resultBox;                 // receives the calculated text
-    std::span<const MaterialEntry> materials;   // entries of the page's list, if it has one
+    // The page's dimension boxes, in the order the clear button empties them;
+    // the first is the top one, which takes the focus when the page opens.
+    std::vector<std::string_view> dimensionBoxes;
+    std::string_view resultBox;               // receives the calculated text
+    std::span<const MaterialEntry> materials; // entries of the page's list, if it has one
     std::string (*calculate)(const PageTexts &texts);
 };
 
-// A calculator window: its size when not maximised and its tab control
-// `tab_1` (position, size and tab order) with the pages in order.
+// A calculator window: its title (the text of the menu item that opens it),
+// its size when not maximised and its tab control `tab_1` (position, size
+// and tab order) with the pages in order.
 struct WindowDefinition {
     std::string_view name;
+    std::string_view title;
     int width, height;
     int tabX, tabY, tabWidth, tabHeight, tabOrder;
     std::vector<PageDefinition> pages;

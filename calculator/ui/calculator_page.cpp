@@ -102,18 +102,25 @@ PageTexts CalculatorPage::currentTexts() const {
     return texts;
 }
 
-void CalculatorPage::setControlText(std::string_view name, const QString &text) {
-    if (auto *edit = findChild<QLineEdit *>(toQString(name), Qt::FindDirectChildrenOnly))
-        edit->setText(text);
+QLineEdit *CalculatorPage::box(std::string_view name) const {
+    return findChild<QLineEdit *>(toQString(name), Qt::FindDirectChildrenOnly);
 }
 
 void CalculatorPage::calculate() {
-    setControlText(definition_.resultBox, toQString(definition_.calculate(currentTexts())));
+    QLineEdit *result = box(definition_.resultBox);
+    result->setText(toQString(definition_.calculate(currentTexts())));
+    // setText leaves the cursor at the end, which would scroll a long result
+    // so that its first digits are hidden.
+    result->setCursorPosition(0);
 }
 
 void CalculatorPage::clear() {
-    for (std::string_view name : definition_.clearedBoxes)
-        setControlText(name, QString());
+    for (std::string_view name : definition_.dimensionBoxes)
+        box(name)->clear();
+}
+
+void CalculatorPage::focusFirstBox() {
+    box(definition_.dimensionBoxes.front())->setFocus(Qt::OtherFocusReason);
 }
 
 void CalculatorPage::pressEnter() {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QPushButton;
 
 namespace vorn::calc {
@@ -20,13 +21,15 @@ public:
     void calculate();
     // Empties the dimension boxes; the result and the material stay.
     void clear();
+    // Gives the focus to the page's first dimension box.
+    void focusFirstBox();
     // What Enter does: presses the button that has the focus, otherwise the
     // calculate button.
     void pressEnter();
 
 private:
     PageTexts currentTexts() const;
-    void setControlText(std::string_view name, const QString &text);
+    QLineEdit *box(std::string_view name) const;
     void chainTabOrder();
 
     const PageDefinition &definition_;

@@ -6,8 +6,7 @@
 #include "ui/window_placement.h"
 
 #include <QFontMetrics>
-#include <QKeySequence>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -39,6 +38,8 @@ void styleTabs(QTabWidget *tabs) {
 CalculatorWindow::CalculatorWindow(const WindowDefinition &definition, QWidget *parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(toQString(definition.name));
+    // Without a title of its own the window would show the program's name.
+    setWindowTitle(toQString(definition.title));
     setFont(calculatorFont());
     normalSize_ = QSize(unitsToPixelsX(definition.width), unitsToPixelsY(definition.height));
     resize(normalSize_);
@@ -52,13 +53,21 @@ CalculatorWindow::CalculatorWindow(const WindowDefinition &definition, QWidget *
         tabs_->addTab(new CalculatorPage(page, tabs_), toQString(page.tabText));
     tabs_->setCurrentIndex(0);
     styleTabs(tabs_);
-
-    auto *enter = new QShortcut(this);
-    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enter->setContext(Qt::WindowShortcut);
-    connect(enter, &QShortcut::activated, this, [this] {
-        if (CalculatorPage *page = currentPage()) page->pressEnter();
+    currentPage()->focusFirstBox();
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (CalculatorPage *page = currentPage()) page->focusFirstBox();
     });
+}
+
+// Enter reaches the window when the control that has the focus leaves it
+// unused: edit boxes, the closed material list, the tabs. An opened material
+// list keeps its Enter, which only chooses the entry.
+void CalculatorWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (CalculatorPage *page = currentPage()) page->pressEnter();
 }
 
 CalculatorPage *CalculatorWindow::currentPage() const {

@@ -13,7 +13,7 @@ class CalculatorPage;
 // A calculator window (`main` or `mianji`) built from its description: the
 // tab control `tab_1` at its place with the pages in order, the first page
 // selected. Enter anywhere in the window presses the visible page's default
-// button.
+// button, except in an opened material list, where it chooses the entry.
 class CalculatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,9 @@ public:
 
     // Size of the window when it is not maximised.
     QSize normalSize() const { return normalSize_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QTabWidget *tabs_ = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/frame_window.h"
 
 #include "core/page_definition.h"
+#include "core/window_definitions.h"
+#include "ui/qt_text.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -38,9 +40,10 @@ FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
 
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("m_main"));
-    connect(addMenuItem(bar, QStringLiteral("m_质量计算"), QStringLiteral("质量计算")),
+    // Each calculator window is titled after the item that opens it.
+    connect(addMenuItem(bar, QStringLiteral("m_质量计算"), toQString(massWindowDefinition().title)),
             &QAction::triggered, this, &FrameWindow::massChosen);
-    connect(addMenuItem(bar, QStringLiteral("m_面积计算"), QStringLiteral("面积计算")),
+    connect(addMenuItem(bar, QStringLiteral("m_面积计算"), toQString(areaWindowDefinition().title)),
             &QAction::triggered, this, &FrameWindow::areaChosen);
     connect(addMenuItem(bar, QStringLiteral("m_退出"), QStringLiteral("退出")), &QAction::triggered,
             this, &QWidget::close);

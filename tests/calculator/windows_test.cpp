@@ -1,12 +1,15 @@
 // Drives the calculator's real windows on the offscreen platform.
 #include "core/window_definitions.h"
+#include "ui/calculator_font.h"
 #include "ui/calculator_window.h"
 #include "ui/change_application.h"
 #include "ui/qt_text.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -308,6 +311,115 @@ TEST_F(CalculatorWindows, EnterCalculatesOnlyTheVisiblePage) {
     QTest::keyClick(clear, Qt::Key_Enter);
     EXPECT_TRUE(diameter->text().isEmpty());
     EXPECT_EQ(child<QLineEdit>(window, "sle_1")->text(), "0.616");
+}
+
+TEST_F(CalculatorWindows, WindowsAreTitledAfterTheirMenuItems) {
+    for (const char *item : {"m_质量计算", "m_面积计算"}) {
+        choose(item);
+        QWidget *window = QString(item) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        QAction *action = app_.frame()->findChild<QAction *>(QString::fromUtf8(item));
+        EXPECT_EQ(window->windowTitle(), action->text());
+    }
+    EXPECT_EQ(app_.massWindow()->windowTitle(), "质量计算");
+    EXPECT_EQ(app_.areaWindow()->windowTitle(), "面积计算");
+}
+
+// The focus starts in the first dimension box when the window opens, and
+// goes there again whenever a page is chosen (here with Ctrl+Tab).
+TEST_F(CalculatorWindows, FocusGoesToTheFirstDimensionBoxOfEachPage) {
+    struct Case {
+        const char *window;
+        QStringList firstBoxes; // page by page, in tab order
+    } cases[] = {
+        {"m_质量计算", {"chang", "zhijing", "zhijing03", "waijing", "dqq"}},
+        {"m_面积计算", {"l", "a", "dd", "qd", "ld", "ga"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        choose(c.window);
+        QWidget *window = QString(c.window) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const QString &box : c.firstBoxes) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << box.toStdString();
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), box);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        }
+        // Past the last page Ctrl+Tab comes back to the first.
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.firstBoxes.front());
+    }
+}
+
+// Enter in the opened material list only chooses the entry; Enter on the
+// closed list calculates, as everywhere on the page.
+TEST_F(CalculatorWindows, EnterInTheOpenMaterialListOnlyChooses) {
+    choose("m_质量计算");
+    QWidget *window = app_.massWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClicks(child<QLineEdit>(window, "chang"), "1000");
+    QTest::keyClicks(child<QLineEdit>(window, "kuan"), "1000");
+    QTest::keyClicks(child<QLineEdit>(window, "gao"), "1");
+    auto *list = child<QComboBox>(window, "midu01");
+    auto *result = child<QLineEdit>(window, "sle_4");
+    list->setFocus();
+    list->showPopup();
+    ASSERT_TRUE(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QString highlighted = list->view()->currentIndex().data().toString();
+    ASSERT_EQ(highlighted, "不锈钢");
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(list->currentText(), highlighted);
+    EXPECT_TRUE(result->text().isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(result->text(), "7.93");
+}
+
+// A result too long for its box shows its first digits.
+TEST_F(CalculatorWindows, ResultBoxShowsTheStartOfALongResult) {
+    choose("m_面积计算");
+    QWidget *page = child<QWidget>(app_.areaWindow(), "tabpage_5");
+    auto *result = child<QLineEdit>(page, "s");
+    for (const char *length : {"0.123456789012345", "0.234567890123456"}) {
+        auto *box = child<QLineEdit>(page, "l");
+        box->setText(length);
+        child<QLineEdit>(page, "w")->setText("1");
+        QTest::mouseClick(child<QPushButton>(page, "cb_1"), Qt::LeftButton);
+        ASSERT_GT(result->fontMetrics().horizontalAdvance(result->text()), result->width())
+            << result->text().toStdString();
+        result->repaint(); // the box settles its scrolling when it paints
+        QRect cursor = result->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_EQ(result->cursorPosition(), 0);
+        EXPECT_LT(cursor.left(), result->width() / 4) << result->text().toStdString();
+    }
+}
+
+TEST(CalculatorFont, PrefersSongtiThenCjkSansFacesWithFullSizeLatin) {
+    const QString sans = "DejaVu Sans", uming = "AR PL UMing CN";
+    struct Case {
+        QStringList installed, expected;
+    } cases[] = {
+        {{"宋体", "WenQuanYi Zen Hei"}, {"宋体"}},
+        {{"simsun", "Noto Sans CJK SC"}, {"SimSun"}},
+        {{uming, "WenQuanYi Zen Hei", "Noto Sans CJK SC"}, {"Noto Sans CJK SC"}},
+        {{uming, "WenQuanYi Zen Hei"}, {"WenQuanYi Zen Hei"}},
+        {{uming, sans}, {sans, uming}},
+        {{}, {sans, uming}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(calculatorFamilies(c.installed, sans), c.expected)
+            << c.installed.join(", ").toStdString();
+}
+
+// Whatever faces the machine has, the controls draw Latin letters at full
+// size: "mm" is as tall as the x-height of an ordinary 10-point face.
+TEST_F(CalculatorWindows, ControlsDrawLatinLettersAtFullSize) {
+    choose("m_质量计算");
+    auto *unit = child<QLabel>(app_.massWindow(), "st_9");
+    EXPECT_EQ(unit->font().pointSize(), 10);
+    EXPECT_GE(unit->fontMetrics().tightBoundingRect("mm").height(), 7)
+        << QFontInfo(unit->font()).family().toStdString();
 }
 
 TEST_F(CalculatorWindows, PagesKeepContentsAndReopeningStartsEmpty) {
