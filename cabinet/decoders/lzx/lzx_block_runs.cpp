@@ -53,6 +53,11 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     const uint32_t mask = state.windowMask;
     uint32_t pos = state.windowPos;
     const uint32_t end = pos + count;
+    // pos + reachBase is how far back a match at pos may reach: the folder's
+    // bytes before the run plus those the run has written (unsigned wrap-around
+    // cancels out).
+    const uint32_t reachBase = state.windowFill - pos;
+    const uint32_t windowSize = state.windowSize;
     uint32_t r0 = state.r0, r1 = state.r1, r2 = state.r2;
     bool ok = true;
 
@@ -98,7 +103,7 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
             r0 = distance;
         }
 
-        if (length > end - pos) {
+        if (length > end - pos || distance > pos + reachBase || distance > windowSize) {
             ok = false;
             break;
         }

@@ -31,6 +31,10 @@ struct State {
     uint8_t *window;
     int slotCount;
     uint32_t windowPos; // where the next byte goes, 0 to windowSize - 1
+    // Bytes the current folder has put into the window since reset, at most
+    // windowSize: a match may reach back no further, or it would copy bytes
+    // of an earlier folder (or never written ones) into this one.
+    uint32_t windowFill;
 
     uint32_t r0, r1, r2; // repeated offsets, most recent first
 

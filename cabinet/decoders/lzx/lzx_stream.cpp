@@ -12,6 +12,7 @@ void resetState(State &state) {
     std::memset(state.lengthLengths, 0, sizeof state.lengthLengths);
     state.r0 = state.r1 = state.r2 = 1;
     state.windowPos = 0;
+    state.windowFill = 0;
     state.headerNeeded = true;
     state.blockType = blockNone;
     state.blockSize = 0;
@@ -36,6 +37,7 @@ bool decodeCall(State &state, const uint8_t *data, uint32_t dataCount, uint32_t 
             const bool ok = state.blockType == blockUncompressed ? copyUncompressedRun(state, run)
                                                                  : decodeCompressedRun(state, run);
             if (!ok) return false;
+            state.windowFill = std::min(state.windowSize, state.windowFill + run);
             count -= run;
             state.blockRemaining -= run;
         }

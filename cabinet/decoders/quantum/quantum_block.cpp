@@ -167,6 +167,13 @@ bool decodeItems(QuantumContext &context, Window window, BitInput &in, uint8_t *
             failed = true; // the match runs past the block's output
             break;
         }
+        if (distance > counter) {
+            // Before the folder's first byte the window holds an earlier
+            // folder's data (or zeros): copying it would leak that folder
+            // into this one.
+            failed = true;
+            break;
+        }
         if (!window.copy(counter, counter - distance, length, output + produced)) {
             failed = true; // spill failure
             break;

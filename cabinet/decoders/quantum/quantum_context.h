@@ -28,9 +28,11 @@ struct QuantumContext {
     int32_t windowBits;
     uint32_t windowSize;
     uint32_t windowMask;
-    uint8_t *window;        // memory mode; nullptr in spill mode
-    QuantumSpill spill;     // spill mode (file -1 in memory mode)
-    uint32_t outputCounter; // bytes since create or reset; write position mod W
+    uint8_t *window;    // memory mode; nullptr in spill mode
+    QuantumSpill spill; // spill mode (file -1 in memory mode)
+    // Bytes since create or reset (a folder holds less than 2^31); the write
+    // position is this mod W, and no match may reach back further.
+    uint32_t outputCounter;
     QuantumModels models;
 };
 

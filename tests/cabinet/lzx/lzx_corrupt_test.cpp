@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -182,6 +184,91 @@ TEST(LzxCorrupt, MatchPastTheEndOfItsBlockFails) {
     lzxtest::Decoder decoder(15);
     std::vector<uint8_t> out;
     EXPECT_EQ(decoder.decode(encoded.blocks.at(0), 10, out), decDataError);
+}
+
+// A match may reach back only over bytes of the current folder: before its
+// first byte the window holds an earlier folder's data (or bytes never
+// written), which must not leak into this one.
+TEST(LzxCorrupt, MatchBeforeTheFolderStartFails) {
+    using lzxenc::BlockKind;
+    using lzxenc::Token;
+    struct Block {
+        BlockKind kind;
+        std::vector<Token> tokens;
+        std::optional<std::array<uint32_t, 3>> repeats;
+    };
+    struct Case {
+        const char *name;
+        bool afterAnotherFolder; // a 4000-byte folder decoded and reset first
+        std::vector<Block> blocks;
+        int result;
+    };
+    const auto abc = lzxtest::literals({'a', 'b', 'c'});
+    auto plus = [](std::vector<Token> tokens, Token more) {
+        tokens.push_back(more);
+        return tokens;
+    };
+    const Case cases[] = {
+        {"match_first", false, {{BlockKind::Verbatim, {Token::match(3, 1)}, {}}}, decDataError},
+        {"one_byte_too_far",
+         false,
+         {{BlockKind::Verbatim, plus(abc, Token::match(4, 4)), {}}},
+         decDataError},
+        {"back_to_the_first_byte",
+         false,
+         {{BlockKind::Verbatim, plus(abc, Token::match(4, 3)), {}}},
+         decOk},
+        {"aligned_block",
+         false,
+         {{BlockKind::Aligned, plus(abc, Token::match(4, 40)), {}}},
+         decDataError},
+        {"into_the_previous_folder",
+         true,
+         {{BlockKind::Verbatim, plus(abc, Token::match(4, 1000)), {}}},
+         decDataError},
+        // An uncompressed block's header sets R0 far back; a verbatim block
+        // then uses it as a repeated offset.
+        {"repeated_offset_from_a_header",
+         false,
+         {{BlockKind::Uncompressed, abc, std::array<uint32_t, 3>{30000, 1, 1}},
+          {BlockKind::Verbatim, {Token::literal('d'), Token::match(4, 30000)}, {}}},
+         decDataError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stream's bytes as the encoder sees them (a source before the
+        // start reads 'x').
+        std::vector<uint8_t> stream;
+        for (const Block &block : c.blocks)
+            for (const Token &token : block.tokens) {
+                if (token.length == 0) stream.push_back(static_cast<uint8_t>(token.value));
+                for (uint32_t i = 0; i < token.length; ++i)
+                    stream.push_back(
+                        token.value > stream.size() ? 'x' : stream[stream.size() - token.value]);
+            }
+        lzxenc::StreamEncoder encoder({}, stream);
+        size_t start = 0;
+        for (const Block &block : c.blocks) {
+            uint32_t size = 0;
+            for (const Token &token : block.tokens)
+                size += token.length ? token.length : 1;
+            encoder.writeBlock(block.kind, block.tokens, start, size, block.repeats);
+            start += size;
+        }
+        const auto encoded = encoder.finish();
+
+        lzxtest::Decoder decoder(15);
+        if (c.afterAnotherFolder) {
+            const auto previous = lzxenc::compress(lzxtest::textBytes(4000), {});
+            ASSERT_EQ(lzxtest::decodeAll(decoder, previous).result, decOk);
+            ASSERT_EQ(LzxReset(decoder.handle()), decOk);
+        }
+        const auto outcome = lzxtest::decodeAll(decoder, encoded);
+        EXPECT_EQ(outcome.result, c.result);
+        if (c.result == decOk) {
+            EXPECT_TRUE(outcome.output == stream);
+        }
+    }
 }
 
 TEST(LzxCorrupt, DataThatStopsEarlyFails) {

@@ -124,23 +124,31 @@ TEST(QuantumInterface, StreamOfZeroBitsDecodesByHand) {
     // Worked by hand from fresh models, window 2^10: with code 0 every
     // symbol is the last entry. Selector 6 (2 shifts), length slot 26 =
     // length 259 (5 shifts), position slot 19 = base 768 with 8 raw bits
-    // (4 shifts): a match of 259 at distance 769 into the zeroed window,
-    // after 16 + 2 + 5 + 4 + 8 = 35 bits.
+    // (4 shifts): a match of 259 at distance 769, after 16 + 2 + 5 + 4 + 8 =
+    // 35 bits. With `history` the folder is taken to have produced that many
+    // bytes already (the zeros of the fresh window); without, the match
+    // reaches before the folder's first byte.
     struct Case {
         size_t inputBytes;
         uint32_t count;
+        uint32_t history;
         int result;
     };
     const Case cases[] = {
-        {5, 259, decOk},
-        {4, 259, decDataError}, // the 8 raw bits run past the end
-        {5, 258, decDataError}, // the match overruns the block
-        {64, 259, decOk},       // trailing input is ignored
+        {5, 259, 1000, decOk},
+        {4, 259, 1000, decDataError}, // the 8 raw bits run past the end
+        {5, 258, 1000, decDataError}, // the match overruns the block
+        {64, 259, 1000, decOk},       // trailing input is ignored
+        {5, 259, 769, decOk},         // the match starts at the folder's first byte
+        {5, 259, 768, decDataError},  // one byte before it
+        {5, 259, 0, decDataError},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.inputBytes << " bytes, count " << c.count);
+        SCOPED_TRACE(testing::Message()
+                     << c.inputBytes << " bytes, count " << c.count << ", history " << c.history);
         TestHostScope host;
         void *handle = createContext(10);
+        static_cast<QuantumContext *>(handle)->outputCounter = c.history;
         const std::vector<uint8_t> input(c.inputBytes, 0);
         std::vector<uint8_t> output(300, 0xEE);
         uint32_t count = c.count;
@@ -149,6 +157,8 @@ TEST(QuantumInterface, StreamOfZeroBitsDecodesByHand) {
             c.result);
         if (c.result == decOk) {
             EXPECT_EQ(std::count(output.begin(), output.begin() + c.count, 0), c.count);
+        } else if (c.history < 769) {
+            EXPECT_EQ(std::count(output.begin(), output.end(), 0xEE), 300); // nothing copied
         }
         QuantumDestroy(handle);
     }

@@ -121,6 +121,40 @@ TEST(QuantumRoundTrip, ResetStartsAnIndependentFolder) {
     QuantumDestroy(handle);
 }
 
+TEST(QuantumRoundTrip, MatchBeforeTheFolderStartFails) {
+    // The window still holds the previous folder after a reset; a match
+    // reaching before the new folder's first byte must not copy it.
+    struct Case {
+        const char *name;
+        bool afterAnotherFolder;
+        std::vector<QuantumToken> tokens;
+        int result;
+    };
+    const auto x = QuantumToken::byte('x');
+    const Case cases[] = {
+        {"one byte too far", false, {x, x, QuantumToken::match(3, 3)}, decDataError},
+        {"back to the first byte", false, {x, x, QuantumToken::match(3, 2)}, decOk},
+        {"into the previous folder", true, {x, x, QuantumToken::match(20, 500)}, decDataError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHostScope host;
+        void *handle = createContext(15);
+        std::vector<uint8_t> out;
+        if (c.afterAnotherFolder) {
+            const std::vector<uint8_t> previous = makePayload(Payload::Text, 5000, 3);
+            ASSERT_EQ(decodeBlocks(handle, quantumCompress(previous, 15), out), decOk);
+            ASSERT_EQ(QuantumReset(handle), decOk);
+            out.clear();
+        }
+        EXPECT_EQ(decodeBlocks(handle, encodeTokens(15, c.tokens), out), c.result);
+        if (c.result == decOk) {
+            EXPECT_TRUE(out == expandTokens(c.tokens));
+        }
+        QuantumDestroy(handle);
+    }
+}
+
 TEST(QuantumRoundTrip, InterleavedContextsKeepTheirOwnState) {
     // Two folders decoded block by block in alternation: each context must
     // keep its own window and models.
