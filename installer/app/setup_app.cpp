@@ -95,7 +95,6 @@ int CSetupApp::run(int argc, char **argv) {
         loadLicenceText(setupFolder + loadString(IdsLicenceFile, language), config.version);
     settings.baseFolder = programFilesFolder(registry.get(), environment.folders);
     settings.folder = config.folder;
-    settings.programName = environment.programName;
     settings.install = [&environment](const QString &path, const UserDetails &details,
                                       InstallProgress &progress, SetupPrompts &prompts) {
         InstallEngine engine(environment, prompts, progress);

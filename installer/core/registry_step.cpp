@@ -81,7 +81,7 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
         const platform::ProcessResult result =
             platform::runProcessAndWait(u16(env.registryEditor), {u"-s", u16(scriptPath)});
         if (result.startError != 0) {
-            engine.prompts().showMessage(env.registryEditor, env.programName);
+            engine.prompts().showMessage(env.registryEditor, QString());
             engine.fail(QStringLiteral("starting the registry editor %1").arg(env.registryEditor));
         } else if (result.exitCode != 0) {
             engine.fail(QStringLiteral("the registry editor refused the [REGISTER] block (exit %1)")

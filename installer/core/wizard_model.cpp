@@ -2,17 +2,14 @@
 
 namespace vorn::setup {
 
-bool userInfoNeedsRework(const UserDetails &details, Language language, SetupPrompts &prompts,
-                         const QString &programName) {
+bool userInfoNeedsRework(const UserDetails &details, Language language, SetupPrompts &prompts) {
     if (!details.company.isEmpty() && !details.email.isEmpty() && !details.telephone.isEmpty())
         return false;
-    return prompts.askYesNo(loadString(IdsFeedbackQuestion, language), programName);
+    return prompts.askYesNo(loadString(IdsFeedbackQuestion, language), QString());
 }
 
-WizardModel::WizardModel(Language language, SetupPrompts &prompts, QString programName,
-                         InstallRunner runInstall)
-    : language_(language), prompts_(prompts), programName_(std::move(programName)),
-      runInstall_(std::move(runInstall)) {
+WizardModel::WizardModel(Language language, SetupPrompts &prompts, InstallRunner runInstall)
+    : language_(language), prompts_(prompts), runInstall_(std::move(runInstall)) {
     prev_ = {true, false, text(IdsPrev)};
     next_ = {true, true, text(IdsNext)};
     cancel_ = {true, true, text(IdsCancel)};
@@ -34,26 +31,27 @@ void WizardModel::setAgreed(bool agreed) {
 
 void WizardModel::next() {
     if (!next_.visible || !next_.enabled) return;
-    focus_ = FocusTarget::None;
     switch (page_) {
     case WizardPage::Welcome:
         page_ = WizardPage::Licence;
         index_ = 1;
         next_.enabled = agreed_;
-        focus_ = agreed_ ? FocusTarget::NextButton : FocusTarget::LicencePage;
+        focus_ = agreed_ ? FocusTarget::NextButton : FocusTarget::AgreeChoice;
         prev_.enabled = true;
         break;
     case WizardPage::Licence:
         if (!agreed_) return;
         page_ = WizardPage::UserInfo;
         index_ = 2;
+        focus_ = FocusTarget::Company;
         break;
     case WizardPage::UserInfo:
         if (collectUserDetails) collectUserDetails();
-        if (userInfoNeedsRework(details_, language_, prompts_, programName_)) return;
+        if (userInfoNeedsRework(details_, language_, prompts_)) return;
         page_ = WizardPage::Folder;
         index_ = 3;
         next_.text = text(IdsInstall);
+        focus_ = FocusTarget::NextButton;
         break;
     case WizardPage::Folder:
         page_ = WizardPage::Install;
@@ -66,6 +64,7 @@ void WizardModel::next() {
         welcomeMode_ = false;
         cancel_ = {true, true, text(IdsFinish)};
         finished_ = true;
+        focus_ = FocusTarget::CancelButton;
         break;
     case WizardPage::Install:
         return;
@@ -75,7 +74,6 @@ void WizardModel::next() {
 
 void WizardModel::prev() {
     if (!prev_.visible || !prev_.enabled) return;
-    focus_ = FocusTarget::None;
     switch (page_) {
     case WizardPage::Licence:
         page_ = WizardPage::Welcome;
@@ -88,11 +86,13 @@ void WizardModel::prev() {
     case WizardPage::UserInfo:
         page_ = WizardPage::Licence;
         index_ = 1;
+        focus_ = FocusTarget::NextButton; // agreed, or the user could not have gone on
         break;
     case WizardPage::Folder:
         page_ = WizardPage::UserInfo;
         next_.text = text(IdsNext);
         index_ = 2;
+        focus_ = FocusTarget::Company;
         break;
     default:
         return;

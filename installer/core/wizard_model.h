@@ -11,7 +11,10 @@
 namespace vorn::setup {
 
 enum class WizardPage { Welcome = 0, Licence = 1, UserInfo = 2, Folder = 3, Install = 4 };
-enum class FocusTarget { None, NextButton, LicencePage };
+// Where the keyboard focus goes when a page opens: Company on the user-information
+// page, the agree choice on the licence page until the user has agreed, else Next
+// (the Finish button once the installation is over).
+enum class FocusTarget { NextButton, AgreeChoice, Company, CancelButton };
 
 struct ButtonView {
     bool visible = true;
@@ -26,17 +29,16 @@ struct UserDetails {
 };
 
 // True when the user should fill the page in again: some text is empty (blanks count
-// as content) and the user answers Yes to the feedback question.
-bool userInfoNeedsRework(const UserDetails &details, Language language, SetupPrompts &prompts,
-                         const QString &programName);
+// as content) and the user answers Yes to the feedback question. The box has no
+// caption: the program's file name means nothing to the user.
+bool userInfoNeedsRework(const UserDetails &details, Language language, SetupPrompts &prompts);
 
 class WizardModel {
 public:
     // Runs the installation into the given folder with the given details.
     using InstallRunner = std::function<void(const QString &installPath, const UserDetails &)>;
 
-    WizardModel(Language language, SetupPrompts &prompts, QString programName,
-                InstallRunner runInstall);
+    WizardModel(Language language, SetupPrompts &prompts, InstallRunner runInstall);
 
     void next();
     void prev();
@@ -74,14 +76,13 @@ private:
 
     Language language_;
     SetupPrompts &prompts_;
-    QString programName_;
     InstallRunner runInstall_;
     WizardPage page_ = WizardPage::Welcome;
     int index_ = 0;
     bool agreed_ = false;
     bool finished_ = false;
     bool welcomeMode_ = true;
-    FocusTarget focus_ = FocusTarget::None;
+    FocusTarget focus_ = FocusTarget::NextButton;
     UserDetails details_;
     QString installPath_;
     ButtonView prev_, next_, cancel_;

@@ -19,9 +19,16 @@ CFolderDlg::CFolderDlg(Language language, QWidget *parent) : QWidget(parent) {
     path_ = placeControl(this, du, 1015, 25, 77, 234, 12, new QLineEdit);
     path_->setReadOnly(true);
     path_->setFrame(false);
+    // The read-only look: the page's own background instead of the white of a field
+    // that takes typing.
+    QPalette look = path_->palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    path_->setPalette(look);
+    path_->setFocusPolicy(Qt::ClickFocus);
     auto *change = placeControl(this, du, 1005, 270, 77, 50, 14,
                                 new QPushButton(loadString(IdsChange, language)));
     placeControl(this, du, 1014, 25, 128, 305, 8, new QLabel(loadString(IdsDiskSpace, language)));
+    change->setAutoDefault(false); // Enter stays with the frame's Next (Install)
     connect(change, &QPushButton::clicked, this, &CFolderDlg::browse);
     chooser_ = [this](const QString &base) -> std::optional<QString> {
         CFolderBrowserDlg browser(base, this);

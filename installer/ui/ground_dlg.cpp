@@ -1,5 +1,7 @@
 #include "ground_dlg.h"
 
+#include "window_caption.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -10,7 +12,7 @@ namespace vorn::setup::ui {
 CGroundDlg::CGroundDlg(const QString &productName, std::function<void(QWidget *)> runWizard,
                        QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), runWizard_(std::move(runWizard)) {
-    setWindowTitle(productName);
+    setCaption(this, productName);
     // Without a window manager the maximised state alone does nothing: the window
     // also takes the screen's whole working area itself.
     if (const QScreen *screen = QGuiApplication::primaryScreen())

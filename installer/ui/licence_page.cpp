@@ -14,13 +14,13 @@ CLicensedDlg::CLicensedDlg(const QString &agreeText, const QString &declineText,
     text_ = placeControl(this, du, 1000, 4, 2, 341, 128, new QPlainTextEdit);
     text_->setReadOnly(true);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *agree = placeControl(this, du, 1004, 4, 133, 341, 10, new QRadioButton(agreeText));
+    agree_ = placeControl(this, du, 1004, 4, 133, 341, 10, new QRadioButton(agreeText));
     auto *decline = placeControl(this, du, 1005, 4, 145, 341, 10, new QRadioButton(declineText));
     auto *group = new QButtonGroup(this);
-    group->addButton(agree);
+    group->addButton(agree_);
     group->addButton(decline);
     decline->setChecked(true);
-    connect(agree, &QRadioButton::clicked, this, [this] { emit agreementChanged(1); });
+    connect(agree_, &QRadioButton::clicked, this, [this] { emit agreementChanged(1); });
     connect(decline, &QRadioButton::clicked, this, [this] { emit agreementChanged(0); });
 }
 

@@ -13,6 +13,7 @@ public:
     CLicensedDlg(const QString &agreeText, const QString &declineText, QWidget *parent = nullptr);
     void setLicenceText(const QString &text);
     QString licenceText() const;
+    QRadioButton *agreeChoice() const { return agree_; }
 
 signals:
     // Sent to the frame on every click of a choice: 1 agree, 0 decline.
@@ -20,6 +21,7 @@ signals:
 
 private:
     QPlainTextEdit *text_;
+    QRadioButton *agree_;
 };
 
 } // namespace vorn::setup::ui

@@ -1,6 +1,7 @@
 #include "message_dlg.h"
 
 #include "dialog_units.h"
+#include "window_caption.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,9 +11,9 @@ namespace vorn::setup::ui {
 
 CMessageDlg::CMessageDlg(const QString &question, Language language, QWidget *parent)
     : QDialog(parent) {
-    setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    setCaption(this, QString());
     const DialogUnits du(font());
     setFixedSize(du.x(232), du.y(94));
     auto *text = placeControl(this, du, 1019, 15, 20, 195, 35, new QLabel(question));

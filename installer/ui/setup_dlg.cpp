@@ -11,8 +11,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace vorn::setup::ui {
 namespace {
@@ -36,6 +38,10 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     }
     prompts_ = prompts;
     const Language lang = settings_.language;
+    // A dialog frame: caption, system menu and close box. Minimising it would leave
+    // only the background window, which has no way to bring it back.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(templateFont());
     setWindowTitle(QStringLiteral("Setup"));
     setWindowIcon(setupIcon());
@@ -68,7 +74,11 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     place(prev_, 1003, 138, 11, 50, 19);
     place(next_, 1002, 198, 11, 50, 19);
     place(cancel_, 2, 290, 11, 50, 19);
+    // Next is the default button: Enter presses it on every page, wherever the focus
+    // is, so Prev and Cancel must not take the default role when they get the focus.
     next_->setDefault(true);
+    prev_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
 
     // Pages in their creation order: welcome, licence, install, user information, folder.
     welcome_ = new CWelcomeDlg(loadString(IdsMaker, lang), this);
@@ -83,12 +93,10 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     licence_->setLicenceText(settings_.licenceText);
     folder_->setFolders(settings_.baseFolder, settings_.folder);
 
-    model_ = std::make_unique<WizardModel>(lang, *prompts_, settings_.programName,
-                                           [this](const QString &path, const UserDetails &details) {
-                                               if (settings_.install)
-                                                   settings_.install(path, details, *install_,
-                                                                     *prompts_);
-                                           });
+    model_ = std::make_unique<WizardModel>(
+        lang, *prompts_, [this](const QString &path, const UserDetails &details) {
+            if (settings_.install) settings_.install(path, details, *install_, *prompts_);
+        });
     model_->collectUserDetails = [this] { model_->setUserDetails(userInfo_->details()); };
     model_->changed = [this] { refresh(); };
     connect(licence_, &CLicensedDlg::agreementChanged, this,
@@ -100,6 +108,7 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     connect(prev_, &QPushButton::clicked, this, [this] { model_->prev(); });
     connect(cancel_, &QPushButton::clicked, this, &CSetupDlg::reject);
     refresh();
+    focusOpenedPage();
 }
 
 CSetupDlg::~CSetupDlg() = default;
@@ -120,11 +129,29 @@ void CSetupDlg::refresh() {
     apply(prev_, model_->prevButton());
     apply(next_, model_->nextButton());
     apply(cancel_, model_->cancelButton());
-    if (model_->focus() == FocusTarget::NextButton)
-        next_->setFocus();
-    else if (model_->focus() == FocusTarget::LicencePage)
-        licence_->setFocus();
+    // Once Next is gone for good, Enter presses Finish.
+    cancel_->setDefault(model_->finished());
+    if (page != shownPage_ || model_->finished() != shownFinished_) focusOpenedPage();
+    shownPage_ = page;
+    shownFinished_ = model_->finished();
     if (page == WizardPage::Install) repaint();
+}
+
+void CSetupDlg::focusOpenedPage() {
+    switch (model_->focus()) {
+    case FocusTarget::NextButton:
+        next_->setFocus();
+        break;
+    case FocusTarget::AgreeChoice:
+        licence_->agreeChoice()->setFocus();
+        break;
+    case FocusTarget::Company:
+        userInfo_->companyField()->setFocus();
+        break;
+    case FocusTarget::CancelButton:
+        cancel_->setFocus();
+        break;
+    }
 }
 
 void CSetupDlg::reject() {

@@ -27,7 +27,6 @@ struct WizardSettings {
     QString licenceText;
     QString baseFolder;
     QString folder;
-    QString programName;
     std::function<void(const QString &installPath, const UserDetails &, InstallProgress &,
                        SetupPrompts &)>
         install;
@@ -56,6 +55,8 @@ protected:
 
 private:
     void refresh();
+    // Puts the focus where the model says a page starts: its first input, else Next.
+    void focusOpenedPage();
 
     WizardSettings settings_;
     std::unique_ptr<WidgetPrompts> ownPrompts_;
@@ -70,6 +71,8 @@ private:
     QPushButton *prev_;
     QPushButton *next_;
     QPushButton *cancel_;
+    WizardPage shownPage_ = WizardPage::Welcome;
+    bool shownFinished_ = false;
 };
 
 } // namespace vorn::setup::ui

@@ -13,6 +13,7 @@ class CUserInfoDlg : public QWidget {
 public:
     CUserInfoDlg(Language language, QWidget *parent = nullptr);
     UserDetails details() const;
+    QLineEdit *companyField() const { return company_; }
 
 private:
     QLineEdit *company_;

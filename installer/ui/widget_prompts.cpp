@@ -1,14 +1,16 @@
 #include "widget_prompts.h"
 
 #include "message_dlg.h"
+#include "window_caption.h"
+#include "yes_no_box.h"
 
 #include <QMessageBox>
 
 namespace vorn::setup::ui {
 
 bool WidgetPrompts::askYesNo(const QString &text, const QString &caption) {
-    return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    YesNoBox box(text, caption, owner_);
+    return box.exec() == QMessageBox::Yes;
 }
 
 DatabaseAnswer WidgetPrompts::askReplaceDatabase(const QString &text) {
@@ -18,7 +20,9 @@ DatabaseAnswer WidgetPrompts::askReplaceDatabase(const QString &text) {
 }
 
 void WidgetPrompts::showMessage(const QString &text, const QString &caption) {
-    QMessageBox::information(owner_, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner_);
+    setCaption(&box, caption);
+    box.exec();
 }
 
 } // namespace vorn::setup::ui

@@ -16,7 +16,7 @@ struct Wizard {
     WizardModel model;
 
     explicit Wizard(Language language = Language::English)
-        : model(language, prompts, "setup", [this](const QString &path, const UserDetails &d) {
+        : model(language, prompts, [this](const QString &path, const UserDetails &d) {
               ++installs;
               installedTo = path;
               installedWith = d;
@@ -49,7 +49,7 @@ TEST(WizardModel, ButtonsFollowThePagesInBothLanguages) {
         EXPECT_EQ(w.model.page(), WizardPage::Licence);
         EXPECT_TRUE(w.model.prevButton().enabled);
         EXPECT_FALSE(w.model.nextButton().enabled);
-        EXPECT_EQ(w.model.focus(), FocusTarget::LicencePage);
+        EXPECT_EQ(w.model.focus(), FocusTarget::AgreeChoice);
         w.model.next(); // declined: nothing happens
         EXPECT_EQ(w.model.page(), WizardPage::Licence);
 
@@ -130,7 +130,7 @@ TEST(WizardModel, IncompleteUserDetailsAskTheFeedbackQuestion) {
         EXPECT_EQ(w.prompts.asked.size(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(w.prompts.asked[0], loadString(IdsFeedbackQuestion, Language::Chinese));
-            EXPECT_EQ(w.prompts.captions[0], "setup");
+            EXPECT_EQ(w.prompts.captions[0], QString()); // no program name as caption
         }
     }
 }

@@ -9,10 +9,12 @@
 #include "setup_dlg.h"
 #include "user_info_page.h"
 #include "welcome_page.h"
+#include "widget_prompts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace vorn::setup;
@@ -42,7 +45,7 @@ struct Frame {
         s.licenceText = "Licence 1.23.456789";
         s.baseFolder = "/opt/";
         s.folder = "Tools/";
-        s.programName = "setup";
+
         s.install = [this](const QString &path, const UserDetails &d, InstallProgress &progress,
                            SetupPrompts &) {
             installedTo = path;
@@ -55,6 +58,7 @@ struct Frame {
         dlg->show();
     }
     QPushButton *button(int id) const { return findControlAs<QPushButton>(dlg.get(), id); }
+    WizardModel &model() const { return dlg->model(); }
     void click(int id) const { QTest::mouseClick(button(id), Qt::LeftButton); }
     template <class T> T *control(QWidget *page, int id) const {
         return findControlAs<T>(page, id);
@@ -146,6 +150,93 @@ TEST(WizardWindow, EscapeAsksBeforeClosing) {
     EXPECT_EQ(f.prompts.asked,
               (QStringList{"Setup not finish, exit now?", "Setup not finish, exit now?"}));
     EXPECT_EQ(f.prompts.captions, (QStringList{"Setup", "Setup"}));
+}
+
+// Enter presses Next on every page whenever it is enabled, wherever the focus is,
+// and each page opens with the focus on its first input.
+TEST(WizardWindow, EnterPressesNextAndPagesOpenWithTheFocusOnTheirFirstInput) {
+    Frame f(Language::English);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.dlg.get()));
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    EXPECT_TRUE(f.button(1002)->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), f.button(1002));
+    enter();
+    ASSERT_TRUE(f.dlg->licencePage()->isVisible());
+    auto *agree = f.control<QRadioButton>(f.dlg->licencePage(), 1004);
+    EXPECT_EQ(QApplication::focusWidget(), agree);
+    enter(); // declined: Next is disabled and Enter does nothing
+    EXPECT_TRUE(f.dlg->licencePage()->isVisible());
+    QTest::keyClick(agree, Qt::Key_Space);
+    ASSERT_TRUE(agree->isChecked());
+    enter();
+    QWidget *info = f.dlg->userInfoPage();
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.control<QLineEdit>(info, 1001));
+    for (const char *text : {"ACME", "qa@acme.test", "555-01"}) { // company, e-mail, Tel
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(f.control<QLineEdit>(info, 1002)->text(), "555-01");
+    f.button(1003)->setFocus(); // Enter with the focus on Prev still goes forward
+    enter();
+    EXPECT_TRUE(f.dlg->folderPage()->isVisible()) << "Enter on Prev went back";
+    f.click(1003);
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.control<QLineEdit>(info, 1001));
+    f.control<QLineEdit>(info, 1002)->setFocus(); // the Tel field, the last one
+    enter();
+    ASSERT_TRUE(f.dlg->folderPage()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.button(1002));
+    f.control<QPushButton>(f.dlg->folderPage(), 1005)->setFocus(); // Change
+    f.dlg->folderPage()->setFolderChooser([](const QString &) -> std::optional<QString> {
+        ADD_FAILURE() << "Enter opened the folder browser";
+        return std::nullopt;
+    });
+    enter();
+    EXPECT_EQ(f.installedTo, "/opt/Tools/");
+    ASSERT_TRUE(f.model().finished());
+    EXPECT_EQ(QApplication::focusWidget(), f.button(2));
+    enter(); // Finish
+    EXPECT_FALSE(f.dlg->isVisible());
+    EXPECT_TRUE(f.prompts.asked.isEmpty());
+}
+
+// A dialog frame: caption, system menu and close box, nothing to minimise or maximise;
+// and no box shows the program's file name as its caption.
+TEST(WizardWindow, FrameAndCaptions) {
+    Frame f(Language::English);
+    const Qt::WindowFlags flags = f.dlg->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    CMessageDlg box("question", Language::English);
+    EXPECT_TRUE(box.windowTitle().trimmed().isEmpty());
+    EXPECT_NE(box.windowHandle() ? box.windowHandle()->title() : box.windowTitle(), "setup");
+    auto *path = f.control<QLineEdit>(f.dlg->folderPage(), 1015);
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_EQ(path->palette().color(QPalette::Base), path->palette().color(QPalette::Window));
+}
+
+// A Yes / No box has no Cancel: Escape and the close box leave it open until the
+// user answers.
+TEST(WizardWindow, YesNoBoxIgnoresEscape) {
+    for (bool answer : {true, false}) {
+        QWidget owner;
+        WidgetPrompts prompts(Language::English, &owner);
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            stayedOpen = box->isVisible();
+            EXPECT_TRUE(box->windowTitle().trimmed().isEmpty());
+            box->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(prompts.askYesNo(loadString(IdsFeedbackQuestion, Language::English), QString()),
+                  answer);
+        EXPECT_TRUE(stayedOpen);
+    }
 }
 
 TEST(WizardWindow, FolderChoiceAppendsTheProductFolder) {
