@@ -7,6 +7,8 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -57,6 +59,13 @@ CalculatorWindow::CalculatorWindow(const WindowDefinition &definition, QWidget *
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
         if (CalculatorPage *page = currentPage()) page->focusFirstBox();
     });
+
+    // Ctrl+Tab and Ctrl+Shift+Tab choose the next and the previous page from
+    // every control; a material list would otherwise keep them to itself.
+    connect(new QShortcut(QKeySequence::NextChild, this), &QShortcut::activated, this,
+            [this] { stepPage(1); });
+    connect(new QShortcut(QKeySequence::PreviousChild, this), &QShortcut::activated, this,
+            [this] { stepPage(-1); });
 }
 
 // Enter reaches the window when the control that has the focus leaves it
@@ -68,6 +77,11 @@ void CalculatorWindow::keyPressEvent(QKeyEvent *event) {
         return;
     }
     if (CalculatorPage *page = currentPage()) page->pressEnter();
+}
+
+void CalculatorWindow::stepPage(int step) {
+    int count = tabs_->count();
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
 CalculatorPage *CalculatorWindow::currentPage() const {

@@ -28,6 +28,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Chooses the page `step` places on, wrapping around at either end.
+    void stepPage(int step);
+
     QTabWidget *tabs_ = nullptr;
     QSize normalSize_;
 };

@@ -349,6 +349,35 @@ TEST_F(CalculatorWindows, FocusGoesToTheFirstDimensionBoxOfEachPage) {
     }
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab choose pages from every control, also from a
+// material list, which keeps other keys to itself.
+TEST_F(CalculatorWindows, CtrlTabChoosesPagesFromEveryControl) {
+    choose("m_质量计算");
+    QWidget *window = app_.massWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *tabs = child<QTabWidget>(window, "tab_1");
+    struct Case {
+        const char *from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focusAfter;
+    } cases[] = {
+        {"midu01", Qt::Key_Tab, Qt::ControlModifier, "zhijing"},
+        {"midu", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "chang"},
+        {"cb_5", Qt::Key_Tab, Qt::ControlModifier, "zhijing"},
+        {"sle_1", Qt::Key_Tab, Qt::ControlModifier, "zhijing03"},
+        {"zhijing03", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "zhijing"},
+    };
+    for (const Case &c : cases) {
+        QWidget *from = child<QWidget>(window, c.from);
+        tabs->setCurrentWidget(from->parentWidget());
+        from->setFocus();
+        QTest::keyClick(from, c.key, c.modifiers);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << c.from;
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focusAfter) << c.from;
+    }
+}
+
 // Enter in the opened material list only chooses the entry; Enter on the
 // closed list calculates, as everywhere on the page.
 TEST_F(CalculatorWindows, EnterInTheOpenMaterialListOnlyChooses) {
