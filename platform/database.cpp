@@ -37,15 +37,41 @@ std::string fileUri(const std::string &path, const char *mode) {
 
 std::optional<ConnectionText> parseConnectionText(const std::u16string &text) {
     ConnectionText result;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(u';', start);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string_view part = std::u16string_view(text).substr(start, end - start);
-        std::size_t eq = part.find(u'=');
-        if (eq != std::u16string_view::npos)
-            result.fields[foldCase(trim(part.substr(0, eq)))] = trim(part.substr(eq + 1));
-        start = end + 1;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(u';', at);
+        const std::size_t eq = text.find(u'=', at);
+        if (eq == std::u16string::npos || (end != std::u16string::npos && eq > end)) {
+            // A part without '=': nothing to keep.
+            at = end == std::u16string::npos ? text.size() : end + 1;
+            continue;
+        }
+        const std::u16string key = foldCase(trim(std::u16string_view(text).substr(at, eq - at)));
+        std::size_t valueStart = eq + 1;
+        while (valueStart < text.size() && (text[valueStart] == u' ' || text[valueStart] == u'\t'))
+            ++valueStart;
+        std::u16string value;
+        if (valueStart < text.size() && text[valueStart] == u'"') {
+            // A quoted value may hold ';' (a folder named "a;b"); "" stands for one '"'.
+            std::size_t i = valueStart + 1;
+            for (; i < text.size(); ++i) {
+                if (text[i] != u'"') {
+                    value.push_back(text[i]);
+                } else if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    value.push_back(u'"');
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            end = text.find(u';', i);
+        } else {
+            end = text.find(u';', valueStart);
+            value = trim(std::u16string_view(text).substr(
+                valueStart, (end == std::u16string::npos ? text.size() : end) - valueStart));
+        }
+        result.fields[key] = value;
+        at = end == std::u16string::npos ? text.size() : end + 1;
     }
     auto source = result.fields.find(u"data source");
     if (source == result.fields.end() || source->second.empty()) return std::nullopt;

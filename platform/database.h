@@ -6,7 +6,8 @@
 // Connection texts are "key=value" pairs separated by ';', for example
 //   Provider=Microsoft.Jet.OLEDB.4.0;Data Source = a.mdb;Jet OLEDB:Database Password=pw
 // Keys are matched without regard to case; blanks around keys and values are
-// trimmed. "Data Source" names the file (relative paths resolve in the current
+// trimmed. A value in double quotes is taken as written and may hold ';' ("" in
+// it stands for one '"'). "Data Source" names the file (relative paths resolve in the current
 // folder), "Jet OLEDB:Database Password" the key of the SQLCipher file (empty
 // or missing: an unencrypted file). Other keys ("Provider", "Jet OLEDB:Engine
 // Type") are accepted and not needed.
@@ -38,7 +39,9 @@ std::optional<ConnectionText> parseConnectionText(const std::u16string &text);
 // Writes a compacted copy of the source database, keyed with the destination's
 // password, to the destination path. The source is opened read-only and never
 // changed; on failure no destination file is left behind and an existing one
-// is kept. Returns dbOk or one of the codes above.
+// is kept. The copy is written beside the destination and renamed into place
+// when complete, so the destination may be the source itself: nothing else is
+// written anywhere. Returns dbOk or one of the codes above.
 int compactDatabase(const std::u16string &sourceConnection,
                     const std::u16string &destinationConnection);
 

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
@@ -29,7 +30,7 @@ int CSetupApp::run(int argc, char **argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QString error;
-    const std::optional<SetupOptions> options = parseSetupOptions(arguments, &error);
+    std::optional<SetupOptions> options = parseSetupOptions(arguments, &error);
     if (!options) {
         err << "setup: " << error << Qt::endl << setupUsage();
         return 2;
@@ -49,6 +50,9 @@ int CSetupApp::run(int argc, char **argv) {
 
     // The setup folder becomes the current folder; its letters keep their case, since
     // the file system tells them apart.
+    // A relative --dir names a folder below the folder setup was started from, not
+    // below the setup folder (the medium) that becomes the current folder next.
+    if (!options->dir.isEmpty()) options->dir = QDir(options->dir).absolutePath();
     const QString setupFolder = qs(platform::programFolder());
     // Every relative name of the run (the package, the licence texts) is taken in the
     // setup folder: from any other folder the wrong files would be installed.

@@ -60,7 +60,7 @@ void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
         if (standing.replace && platform::copyFile(u16(from), u16(to), CopyMode::Overwrite) != 0)
             engine.fail(QStringLiteral("replacing the database %1").arg(to));
     }
-    const int compacted = compactTestDatabase(engine.config().setupFolder, to);
+    const int compacted = compactTestDatabase(to);
     if (compacted != 0)
         engine.fail(QStringLiteral("compacting the database %1 (code %2)").arg(to).arg(compacted));
 }

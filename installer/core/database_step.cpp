@@ -3,28 +3,31 @@
 #include "qt_text.h"
 
 #include "platform/database.h"
-#include "platform/system.h"
 
 namespace vorn::setup {
+namespace {
 
-int compactTestDatabase(const QString &setupFolder, const QString &path) {
+// A path as a connection-text value: quoted, so that a ';' in a folder name stays.
+QString quoted(QString path) {
+    return u'"' + path.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+int compactTestDatabase(const QString &path) {
     const QString password = QString::fromUtf16(kDatabasePassword);
     const QString source =
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source = %1;Jet OLEDB:Database "
                        "Password=%2")
-            .arg(path, password);
-    // The scratch name is relative: it lies in the current folder, the setup folder.
+            .arg(quoted(path), password);
+    // The compacted copy goes straight to the database's own name: it is written beside
+    // it and replaces it only when complete. A scratch file in the setup folder, as the
+    // original used, made every compaction fail on a read-only installation medium.
     const QString destination =
-        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source = db_n.mdb; Jet "
-                       "OLEDB:Engine Type=5; Jet OLEDB:Database Password=%1")
-            .arg(password);
-    if (const int result = platform::compactDatabase(u16(source), u16(destination)); result != 0)
-        return result;
-    const std::u16string scratch = u16(setupFolder + QStringLiteral("db_n.mdb"));
-    if (const int error = platform::copyFile(scratch, u16(path), platform::CopyMode::Overwrite);
-        error != 0)
-        return error;
-    return platform::deleteFile(scratch);
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source = %1; Jet OLEDB:Engine "
+                       "Type=5; Jet OLEDB:Database Password=%2")
+            .arg(quoted(path), password);
+    return platform::compactDatabase(u16(source), u16(destination));
 }
 
 } // namespace vorn::setup

@@ -42,7 +42,9 @@ bool refuseLink(InstallEngine &engine, const QString &section, const QString &ke
 
 LinkDefinition parseLinkDefinition(const QString &installPath, const QString &value) {
     const QString joined = (installPath + toSlashes(value)).left(299);
-    const qsizetype semicolon = joined.indexOf(u';');
+    // The separator is looked for in the definition only: a ';' in the installation
+    // folder's name would otherwise split the path and give a wrong launcher.
+    const qsizetype semicolon = joined.indexOf(u';', std::min(installPath.size(), joined.size()));
     if (semicolon < 0) return {};
     // Only the link's target is a path; a '\' in the link name was a separator too.
     return {joined.left(semicolon), joined.mid(semicolon + 1), true};

@@ -14,8 +14,8 @@ struct LinkDefinition {
     bool valid = false;
 };
 
-// Joins the installation path and a definition and splits the result at its first
-// semicolon; further semicolons belong to the link name.
+// Joins the installation path and a definition and splits the result at the first
+// semicolon of the definition; further semicolons belong to the link name.
 LinkDefinition parseLinkDefinition(const QString &installPath, const QString &value);
 
 void createShortcuts(InstallEngine &engine, const QString &installPath);

@@ -108,6 +108,10 @@ TEST(LinkDefinition, SplitsAtTheFirstSemicolon) {
         EXPECT_TRUE(link.valid);
         EXPECT_EQ(link.target, c.target);
         EXPECT_EQ(link.linkName, c.linkName);
+        // A ';' in the installation folder's name is part of the path.
+        const LinkDefinition inFolder = parseLinkDefinition("/apps/A;B/", c.value);
+        EXPECT_EQ(inFolder.target, QString(c.target).replace("Tools", "A;B"));
+        EXPECT_EQ(inFolder.linkName, c.linkName);
     }
     EXPECT_FALSE(parseLinkDefinition("/apps/Tools/", "no-semicolon").valid);
 }

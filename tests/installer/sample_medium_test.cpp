@@ -14,6 +14,10 @@
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vorn::setup::test::Sandbox;
 namespace fs = std::filesystem;
@@ -52,6 +56,49 @@ void addRecord(const QString &path) {
     sqlite3_close(db);
 }
 
+// Every entry below a folder with its kind, permissions, size, modification time and
+// bytes: what a listing and a byte-wise comparison would show.
+std::map<std::string, std::string> snapshotOf(const fs::path &folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        std::string line = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                           std::to_string(st.st_mtim.tv_sec) + "." +
+                           std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            QFile file(QString::fromStdString(entry.path().string()));
+            if (file.open(QIODevice::ReadOnly)) line += " " + file.readAll().toHex().toStdString();
+        }
+        entries[fs::relative(entry.path(), folder).string()] = line;
+    }
+    return entries;
+}
+
+// A folder nobody can write while this lives: a read-only bind mount of the folder
+// onto itself where mounting is allowed (root in CI, which permissions would not
+// stop), else permissions taken away (which stop everybody but root).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string &path) : path_(path) {
+        if (::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            mounted_ = ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                               nullptr) == 0;
+            if (!mounted_) ::umount2(path.c_str(), MNT_DETACH);
+        }
+        if (!mounted_ && ::geteuid() != 0) protected_ = ::chmod(path.c_str(), 0555) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        if (protected_) ::chmod(path_.c_str(), 0755);
+    }
+    bool ok() const { return mounted_ || protected_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false, protected_ = false;
+};
+
 class SampleMediumTest : public ::testing::Test {
 protected:
     Sandbox sandbox;
@@ -65,9 +112,10 @@ protected:
         fs::copy(VORN_SAMPLE_MEDIUM, medium.toStdString(), fs::copy_options::recursive);
     }
 
-    SetupRun runSetup(const QStringList &arguments) {
+    SetupRun runSetup(const QStringList &arguments, const QString &from = {}) {
         QProcess process;
-        process.start(medium + "setup", arguments);
+        if (!from.isEmpty()) process.setWorkingDirectory(from);
+        process.start((from.isEmpty() ? medium : from) + "setup", arguments);
         process.waitForFinished(60000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -173,4 +221,69 @@ TEST_F(SampleMediumTest, BadCommandLinesAndBrokenMediaFail) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("setup.ini cannot be read")) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(SampleMediumTest, InstallsFromAMediumThatCannotBeWritten) {
+    // A disc mounted below a folder whose name has a blank and Chinese characters.
+    const QString disc = sandbox.path("media/安装 盘/");
+    fs::create_directories(disc.toStdString());
+    fs::copy(medium.toStdString(), disc.toStdString(), fs::copy_options::recursive);
+    const std::map<std::string, std::string> before = snapshotOf(disc.toStdString());
+    const ReadOnlyFolder readOnly(disc.toStdString());
+    if (!readOnly.ok()) GTEST_SKIP() << "neither a read-only mount nor permissions are available";
+    ASSERT_NE(::access(disc.toUtf8().constData(), W_OK), 0);
+
+    // Started from the user's own folder with a relative --dir, which is taken there,
+    // into a folder whose name a connection text must quote.
+    const QString home = sandbox.path("home/");
+    QProcess process;
+    process.setWorkingDirectory(home);
+    process.start(disc + "setup",
+                  {"--unattended", "--dir", "opt/Vorn Test;1", "--databases", "replace"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("setup: installation complete")) << err.toStdString();
+    const QString installed = home + "opt/Vorn Test;1/";
+    EXPECT_EQ(countRecords(installed + "data/records.mdb", "plorva"), 3);
+    EXPECT_EQ(countRecords(installed + "data/archive/2025.mdb", "plorva"), 2);
+    EXPECT_TRUE(QFileInfo(installed + "bin/change").isExecutable());
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+
+    EXPECT_EQ(snapshotOf(disc.toStdString()), before);
+}
+
+TEST_F(SampleMediumTest, NamesLeadingOutsideStopBeforeAnythingIsWritten) {
+    QFile ini(medium + "setup.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ini.close();
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    struct Case {
+        const char *from, *to, *message;
+    };
+    const Case cases[] = {
+        {"DataFile=VornTest.cab", "DataFile=..\\..\\VornTest.cab",
+         "[Product] DataFile \"../../VornTest.cab\" is refused: it has a \"..\" component"},
+        {"Module1=vornprobe.so", "Module1=/usr/lib/evil.so",
+         "[Product] Module1 \"/usr/lib/evil.so\" is refused: it is an absolute path"},
+        {"D_LNK1=bin\\change;VornTest", "D_LNK1=C:\\change;VornTest",
+         "[English] D_LNK1 \"C:/change\" is refused: it starts with a drive prefix"},
+    };
+    for (const Case &c : cases) {
+        QString changed = text;
+        changed.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        ASSERT_NE(changed, text) << c.from;
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(bytes.left(2) +
+                  QByteArray(reinterpret_cast<const char *>(changed.utf16()), changed.size() * 2));
+        ini.close();
+        const SetupRun run = runSetup({"--unattended", "--dir", target});
+        EXPECT_EQ(run.exitCode, 1) << c.to;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.to;
+        EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty()) << c.to;
+    }
 }

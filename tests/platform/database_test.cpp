@@ -133,6 +133,39 @@ TEST_F(DatabaseTest, ExistingDestinationIsKeptWhenCompactionFails) {
     EXPECT_EQ(runSql(dir.path("db_n.mdb"), "p", "SELECT count(*) FROM rec"), "2");
 }
 
+TEST_F(DatabaseTest, CompactsInPlaceWritingNothingElse) {
+    chmod(db.c_str(), 0640);
+    ASSERT_EQ(compactDatabase(source(db, "plorva"), destination(db, "plorva")), dbOk);
+    EXPECT_EQ(runSql(db, "plorva", "SELECT group_concat(name, ',') FROM rec"), "steel,试样");
+    EXPECT_LT(dir.read("records.mdb").size(), original.size() / 4);
+    struct stat st {};
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::vector<std::u16string> names;
+    for (const auto &entry : listFolder(dir.wide()))
+        names.push_back(entry.name);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"records.mdb"});
+}
+
+TEST(ConnectionText, QuotedValuesKeepSemicolonsAndQuotes) {
+    struct Case {
+        std::u16string text, dataSource, password;
+    };
+    const Case cases[] = {
+        {u"Data Source = \"/opt/a;b/x.mdb\";Jet OLEDB:Database Password=pw", u"/opt/a;b/x.mdb",
+         u"pw"},
+        {u"Data Source=\"say \"\"hi\"\".mdb\" ; Jet OLEDB:Database Password = \" p;w \"",
+         u"say \"hi\".mdb", u" p;w "},
+        {u"Data Source=\"unterminated;x", u"unterminated;x", u""},
+    };
+    for (const Case &c : cases) {
+        const auto parsed = parseConnectionText(c.text);
+        ASSERT_TRUE(parsed) << utf16ToUtf8(c.text);
+        EXPECT_EQ(parsed->dataSource, c.dataSource) << utf16ToUtf8(c.text);
+        EXPECT_EQ(parsed->password, c.password) << utf16ToUtf8(c.text);
+    }
+}
+
 TEST(ConnectionText, KeysAreTrimmedAndMatchedWithoutCase) {
     auto parsed = parseConnectionText(
         u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source = db_n.mdb; Jet OLEDB:Engine Type=5; "
