@@ -3,6 +3,7 @@
 #include "folder_choice.h"
 #include "ground_dlg.h"
 #include "install_engine.h"
+#include "interrupted_run.h"
 #include "licence_text.h"
 #include "qt_text.h"
 #include "setup_dlg.h"
@@ -10,6 +11,7 @@
 #include "setup_options.h"
 #include "system_paths.h"
 #include "unattended_run.h"
+#include "widget_prompts.h"
 
 #include "platform/system.h"
 
@@ -85,13 +87,20 @@ int CSetupApp::run(int argc, char **argv) {
     environment.registry = registry.get();
     environment.programName = QFileInfo(qs(platform::programPath())).completeBaseName();
     environment.registryEditor = setupFolder + QStringLiteral("regedit");
+    environment.log = InstallLog(qs(environment.folders.stateFolder()), options->log);
+    environment.uninstallerProgram = qs(platform::programPath());
+    const QString resumed =
+        finishInterruptedRollback(qs(environment.folders.stateFolder()), environment.log, language);
 
     if (options->unattended) {
         QCoreApplication app(argc, argv);
+        if (!resumed.isEmpty()) out << "setup: " << resumed << Qt::endl;
         return runUnattended(*options, environment, out, err);
     }
 
     QApplication app(argc, argv);
+    if (!resumed.isEmpty())
+        ui::WidgetPrompts(language, nullptr).showMessage(resumed, environment.programName);
     ui::WizardSettings settings;
     settings.language = language;
     settings.productName = config.name;
@@ -103,6 +112,8 @@ int CSetupApp::run(int argc, char **argv) {
                                       InstallProgress &progress, SetupPrompts &prompts) {
         InstallEngine engine(environment, prompts, progress);
         engine.run({path, details});
+        if (engine.rolledBack())
+            prompts.showMessage(engine.rollbackMessage(), environment.programName);
     };
     ui::CGroundDlg ground(config.name, [&settings](QWidget *owner) {
         ui::CSetupDlg wizard(settings, nullptr, owner);

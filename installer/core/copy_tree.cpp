@@ -2,6 +2,7 @@
 
 #include "database_step.h"
 #include "install_engine.h"
+#include "install_record.h"
 #include "qt_text.h"
 
 #include "platform/folder_tree.h"
@@ -50,19 +51,49 @@ struct StandingAnswer {
 void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
                   const QString &name, StandingAnswer &standing) {
     using platform::CopyMode;
-    if (platform::copyFile(u16(from), u16(to), CopyMode::FailIfExists) != 0) {
+    // Kept aside first: the compaction rewrites even a database the user keeps.
+    if (!engine.prepareWrite(to, OwnedKind::File)) {
+        engine.abortRun(QStringLiteral("the database %1 cannot be kept aside").arg(to));
+        return;
+    }
+    const bool existed = platform::pathExists(u16(to));
+    if (platform::copyFile(u16(from), u16(to), CopyMode::FailIfExists) == 0) {
+        engine.noteDatabase(QStringLiteral("new"), to);
+    } else if (!existed) {
+        engine.abortRun(QStringLiteral("copying the database %1").arg(to));
+        return;
+    } else {
         if (!standing.toAll) {
             QString question = loadString(IdsDatabaseExists, engine.config().language);
             question.replace(QStringLiteral("%s"), name);
             const DatabaseAnswer answer = engine.prompts().askReplaceDatabase(question);
             standing = {answer.toAll, answer.replace};
         }
-        if (standing.replace && platform::copyFile(u16(from), u16(to), CopyMode::Overwrite) != 0)
-            engine.fail(QStringLiteral("replacing the database %1").arg(to));
+        if (!standing.replace) {
+            engine.noteDatabase(QStringLiteral("kept"), to);
+        } else if (platform::copyFile(u16(from), u16(to), CopyMode::Overwrite) != 0) {
+            engine.abortRun(QStringLiteral("replacing the database %1").arg(to));
+            return;
+        } else {
+            engine.noteDatabase(QStringLiteral("replaced"), to);
+        }
     }
     const int compacted = compactTestDatabase(to);
     if (compacted != 0)
         engine.fail(QStringLiteral("compacting the database %1 (code %2)").arg(to).arg(compacted));
+}
+
+// Copies one file of the package, journalled; a failure stops the run.
+void copyPackageFile(InstallEngine &engine, const QString &from, const QString &to,
+                     OwnedKind kind) {
+    if (!engine.prepareWrite(to, kind)) {
+        engine.abortRun(QStringLiteral("%1 cannot be replaced").arg(to));
+        return;
+    }
+    if (const int error = platform::copyFile(u16(from), u16(to), platform::CopyMode::Overwrite);
+        error != 0)
+        engine.abortRun(QStringLiteral("copying %1 failed: %2")
+                            .arg(to, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -74,16 +105,17 @@ int makePath(const QString &path) {
 }
 
 void copyTree(InstallEngine &engine, const QString &destination, const QString &source) {
-    using platform::CopyMode;
-    if (const int error = makePath(destination); error != 0)
-        engine.fail(
-            QStringLiteral("creating the folder %1 (error %2)").arg(destination).arg(error));
+    if (const int error = engine.makePath(destination); error != 0)
+        return engine.abortRun(QStringLiteral("creating the folder %1 failed: %2")
+                                   .arg(destination, QString::fromLocal8Bit(std::strerror(error))));
     StandingAnswer standing;
     int listError = 0;
     const auto entries = platform::listFolder(u16(source), &listError);
     if (listError != 0)
-        engine.fail(QStringLiteral("reading the folder %1 (error %2)").arg(source).arg(listError));
+        return engine.abortRun(QStringLiteral("reading the folder %1 failed: %2")
+                                   .arg(source, QString::fromLocal8Bit(std::strerror(listError))));
     for (const platform::FolderEntry &entry : entries) {
+        if (engine.stopped()) return;
         const QString name = qs(entry.name);
         engine.advance(3);
         if (entry.kind == platform::EntryKind::Folder) {
@@ -96,19 +128,17 @@ void copyTree(InstallEngine &engine, const QString &destination, const QString &
                 QStringLiteral("not copying %1: not a plain file or folder").arg(source + name));
         } else if (hasExtension(name, "ttc")) {
             const QString fonts = qs(engine.environment().folders.fontFolder());
-            makePath(fonts);
-            if (platform::copyFile(u16(source + name), u16(fonts + name), CopyMode::Overwrite) != 0)
-                engine.fail(QStringLiteral("installing the font %1 into %2").arg(name, fonts));
+            engine.makePath(fonts);
+            copyPackageFile(engine, source + name, fonts + name, OwnedKind::Font);
         } else {
             engine.setStatus(name);
             engine.pace();
-            if (hasExtension(name, "mdb"))
+            if (hasExtension(name, "mdb")) {
                 copyDatabase(engine, source + name, destination + name, name, standing);
-            else if (platform::copyFile(u16(source + name), u16(destination + name),
-                                        CopyMode::Overwrite) != 0)
-                engine.fail(QStringLiteral("copying %1").arg(destination + name));
-            else
+            } else {
+                copyPackageFile(engine, source + name, destination + name, OwnedKind::File);
                 keepProgramsRunnable(destination + name);
+            }
         }
     }
 }

@@ -15,7 +15,9 @@ int makePath(const QString &path);
 // Copies the tree `source` into `destination` (both ending with '/'): .ttc files to the
 // font folder, .mdb files by the database rule with its question, everything else
 // overwriting. Each entry advances the progress by 3. Links and other entries that
-// are neither files nor folders are not copied but reported as failures.
+// are neither files nor folders are not copied but reported as failures. Every write
+// is journalled; a file or folder that cannot be written stops the run (the engine
+// rolls it back).
 void copyTree(InstallEngine &engine, const QString &destination, const QString &source);
 
 // Removes `folder` depth first without leaving it: links are removed, never followed,

@@ -4,13 +4,19 @@
 #include "module_step.h"
 #include "narrow_text.h"
 #include "qt_text.h"
+#include "record_builder.h"
+#include "registry_snapshot.h"
 #include "registry_step.h"
 #include "settings_file.h"
 #include "shortcut_step.h"
+#include "uninstaller_step.h"
 #include "unpack_folder.h"
 
 #include "platform/system.h"
 #include "platform/text_encoding.h"
+
+#include <QDate>
+#include <QFileInfo>
 
 namespace vorn::setup {
 
@@ -58,36 +64,115 @@ void InstallEngine::pace() {
     if (env_.pacing) progress_.pause(50);
 }
 
+void InstallEngine::fail(const QString &what) {
+    failures_ << what;
+    env_.log.write(QStringLiteral("install: failed: %1").arg(what));
+}
+
+void InstallEngine::abortRun(const QString &why) {
+    if (stopped()) return;
+    fail(why);
+    stopReason_ = why;
+}
+
+bool InstallEngine::prepareWrite(const QString &path, OwnedKind kind) {
+    QString why;
+    if (journal_.beforeWrite(path, kind, &why)) return true;
+    fail(why);
+    return false;
+}
+
+int InstallEngine::makePath(const QString &folder) {
+    return journal_.makePath(folder);
+}
+
+void InstallEngine::noteDatabase(const QString &state, const QString &path) {
+    databases_ << DatabaseNote{state, path};
+    if (state == QLatin1String("kept")) notOwned_ << path;
+}
+
+QString InstallEngine::rollbackMessage() const {
+    if (!rolledBack_) return {};
+    return config().language == Language::Chinese
+               ? QStringLiteral("安装失败，已撤销本次安装所做的全部更改。\n原因：%1")
+                     .arg(stopReason_)
+               : QStringLiteral("The installation failed and was rolled back; nothing of it "
+                                "was kept.\nReason: %1")
+                     .arg(stopReason_);
+}
+
+void InstallEngine::rollBack(UnpackFolder &unpack) {
+    env_.log.write(QStringLiteral("install: rolling back: %1").arg(stopReason_));
+    for (const QString &failure : journal_.rollBack(env_.log))
+        fail(QStringLiteral("rollback: %1").arg(failure));
+    unpack.remove(*this);
+    rolledBack_ = true;
+    env_.log.write(QStringLiteral("install: rolled back"));
+}
+
 QStringList InstallEngine::run(const InstallRequest &request) {
     failures_.clear();
+    stopReason_.clear();
+    rolledBack_ = false;
+    databases_.clear();
+    notOwned_.clear();
     const Language language = config().language;
+    const QString tempFolder = qs(env_.folders.tempFolder());
+    env_.log.write(QStringLiteral("install: %1 (version %2) into %3")
+                       .arg(config().name)
+                       .arg(config().version)
+                       .arg(request.installPath));
+
+    // An earlier installation in this folder: this run upgrades or repairs it.
+    std::optional<InstallRecord> earlier;
+    if (QFileInfo::exists(recordPathIn(request.installPath))) {
+        QString why;
+        earlier = readRecord(recordPathIn(request.installPath), &why);
+        if (!earlier) fail(QStringLiteral("the earlier install record is unreadable: %1").arg(why));
+    }
+    QString why;
+    if (!journal_.open(installJournalPath(qs(env_.folders.stateFolder())), tempFolder, &why)) {
+        abortRun(why);
+        rolledBack_ = true; // nothing was written
+        return failures_;
+    }
 
     // 1-3. A private unpack folder, filled by the extraction library.
-    UnpackFolder unpack(qs(env_.folders.tempFolder()), config().dataFile);
-    if (!unpack.ok()) fail(QStringLiteral("creating the unpack folder: %1").arg(unpack.error()));
+    UnpackFolder unpack(tempFolder, config().dataFile);
+    if (!unpack.ok())
+        abortRun(QStringLiteral("creating the unpack folder: %1").arg(unpack.error()));
     const std::string cabinet = platform::utf16ToUtf8(u16(config().dataFile));
     const std::string destination = platform::utf16ToUtf8(u16(unpack.path()));
-    QString why;
-    // Without an unpack folder the destination would be empty, and the package would
-    // be unpacked into the current folder.
-    const int extracted = !unpack.ok()     ? 0
-                          : env_.extractor ? env_.extractor(cabinet, destination)
-                                           : extractWithFendra(cabinet, destination, &why);
-    if (extracted != 0)
-        setProgress(20);
-    else if (unpack.ok())
-        fail(why.isEmpty() ? QStringLiteral("extracting the package %1").arg(config().dataFile)
-                           : why);
+    // A failed unpack used to be passed over, and a partial product was then reported
+    // as installed; now it stops the run and rolls it back.
+    if (!stopped()) {
+        const int extracted = env_.extractor ? env_.extractor(cabinet, destination)
+                                             : extractWithFendra(cabinet, destination, &why);
+        if (extracted != 0)
+            setProgress(20);
+        else
+            abortRun(why.isEmpty()
+                         ? QStringLiteral("extracting the package %1").arg(config().dataFile)
+                         : why);
+    }
 
     // 4. The unpacked tree into the installation folder.
-    copyTree(*this, request.installPath, unpack.path());
+    if (!stopped()) copyTree(*this, request.installPath, unpack.path());
+    if (stopped()) {
+        rollBack(unpack);
+        return failures_;
+    }
 
-    // 5. Launchers, then modules.
+    // 5. Launchers, then modules; the steps that write to the registry are watched.
+    const std::optional<RegistrySnapshot> before =
+        env_.registry ? std::optional(takeRegistrySnapshot(*env_.registry)) : std::nullopt;
     createShortcuts(*this, request.installPath);
     registerModules(*this, request.installPath);
+    installUninstaller(*this, request.installPath);
 
-    // 6. The registry script and the product key.
+    // 6. The registry script and the product key, then the uninstall entry.
     importRegistry(*this, request.installPath);
+    writeProductUninstallEntry(*this, request.installPath, journal_.entries());
 
     // 7. Clean up.
     advance(6);
@@ -107,7 +192,44 @@ QStringList InstallEngine::run(const InstallRequest &request) {
                  .arg(written.openCode, 0, 16)
                  .arg(written.userCode, 0, 16)
                  .arg(written.writeProductCode, 0, 16));
+
+    finishRecord(request, earlier, before ? &*before : nullptr);
+    env_.log.write(
+        failures_.isEmpty()
+            ? QStringLiteral("install: complete")
+            : QStringLiteral("install: complete, %1 step(s) failed").arg(failures_.size()));
     return failures_;
+}
+
+void InstallEngine::finishRecord(const InstallRequest &request,
+                                 const std::optional<InstallRecord> &earlier,
+                                 const RegistrySnapshot *before) {
+    InstallRecord record;
+    record.product = config().folder;
+    record.name = config().name;
+    record.version = config().version;
+    record.location = request.installPath;
+    record.date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString recordPath = recordPathIn(request.installPath);
+    makePath(uninstallFolderIn(request.installPath));
+    prepareWrite(recordPath, OwnedKind::File);
+    notOwned_ << recordPath;
+    const QStringList keptCopies =
+        recordJournal(journal_.entries(), notOwned_, earlier ? &*earlier : nullptr, record);
+    record.databases = databases_;
+    if (earlier) {
+        record.keys = earlier->keys;
+        record.values = earlier->values;
+    }
+    if (before) recordRegistryChanges(*before, takeRegistrySnapshot(*env_.registry), record);
+    QString why;
+    if (!writeRecord(record, recordPath, &why))
+        fail(QStringLiteral("writing the install record %1: %2").arg(recordPath, why));
+    else
+        env_.log.write(QStringLiteral("install: recorded %1 files in %2")
+                           .arg(record.files.size())
+                           .arg(recordPath));
+    journal_.complete(keptCopies);
 }
 
 } // namespace vorn::setup

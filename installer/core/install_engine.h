@@ -1,9 +1,13 @@
 #pragma once
 // The install run: unpack the package, copy it into the installation folder, create
 // the launchers, register the modules, import the registry script, remove the unpack
-// folder and write the settings file. It reports nothing to the wizard (a failed step
-// is passed over) but keeps a list of what failed for the unattended mode.
+// folder and write the settings file. Around those steps it journals every write, so
+// that a failed unpack or copy is rolled back, and leaves an install record, an
+// uninstaller and an uninstall entry behind. Later steps that fail are passed over and
+// listed for the unattended mode.
 
+#include "install_journal.h"
+#include "install_log.h"
 #include "install_progress.h"
 #include "progress_counter.h"
 #include "setup_config.h"
@@ -37,6 +41,9 @@ struct InstallEnvironment {
     QString programName = QStringLiteral("setup");
     QString registryEditor; // program that imports a registry script with -s
     Extractor extractor;    // empty: extractWithFendra
+    InstallLog log;
+    // The program copied into the installation folder as its uninstaller; empty: none.
+    QString uninstallerProgram;
 };
 
 struct InstallRequest {
@@ -51,23 +58,47 @@ public:
 
     // Runs every step once; returns what failed (empty when everything succeeded).
     QStringList run(const InstallRequest &request);
+    // After run(): whether the run failed in the unpack or copy and was rolled back,
+    // and the one message that says so and why.
+    bool rolledBack() const { return rolledBack_; }
+    QString rollbackMessage() const;
 
     // Shared by the steps.
     void advance(uint32_t k);
     void setProgress(uint32_t value);
     void setStatus(const QString &text);
     void pace();
-    void fail(const QString &what) { failures_ << what; }
+    void fail(const QString &what);
+    // A failure that the run cannot go on from: the run stops and is rolled back.
+    void abortRun(const QString &why);
+    bool stopped() const { return !stopReason_.isEmpty(); }
+    // Journals a write that is about to happen (see InstallJournal::beforeWrite); on
+    // failure the reason is listed and false returned.
+    bool prepareWrite(const QString &path, OwnedKind kind);
+    // Creates the missing folders of `folder`, journalled.
+    int makePath(const QString &folder);
+    // What became of a testing-record database; a database the user kept is not the
+    // installation's own.
+    void noteDatabase(const QString &state, const QString &path);
     const InstallEnvironment &environment() const { return env_; }
     const SetupConfig &config() const { return *env_.config; }
     SetupPrompts &prompts() { return prompts_; }
 
 private:
+    void rollBack(class UnpackFolder &unpack);
+    void finishRecord(const InstallRequest &request, const std::optional<InstallRecord> &earlier,
+                      const struct RegistrySnapshot *before);
+
     const InstallEnvironment &env_;
     SetupPrompts &prompts_;
     InstallProgress &progress_;
     ProgressCounter counter_;
     QStringList failures_;
+    InstallJournal journal_;
+    QString stopReason_;
+    bool rolledBack_ = false;
+    QList<DatabaseNote> databases_;
+    QStringList notOwned_;
 };
 
 } // namespace vorn::setup

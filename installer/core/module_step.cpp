@@ -26,7 +26,8 @@ void registerModules(InstallEngine &engine, const QString &installPath) {
         const QString module = toSlashes(modules[n]);
         const QString destination = modulesFolder + module;
         // The modules folder is ours to make when it is not there yet.
-        makePath(destination.left(destination.lastIndexOf(u'/') + 1));
+        engine.makePath(destination.left(destination.lastIndexOf(u'/') + 1));
+        if (!engine.prepareWrite(destination, OwnedKind::Module)) continue;
         if (platform::copyFile(u16(installPath + module), u16(destination),
                                platform::CopyMode::Overwrite) != 0)
             engine.fail(QStringLiteral("copying the module %1 to %2").arg(module, modulesFolder));

@@ -14,6 +14,14 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             options.unattended = true;
             continue;
         }
+        if (arg == QLatin1String("--uninstall")) {
+            options.uninstall = true;
+            continue;
+        }
+        if (arg == QLatin1String("--remove-data")) {
+            options.removeData = true;
+            continue;
+        }
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
             continue;
@@ -21,7 +29,8 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
         const bool takesValue = arg == QLatin1String("--lang") || arg == QLatin1String("--dir") ||
                                 arg == QLatin1String("--company") ||
                                 arg == QLatin1String("--email") || arg == QLatin1String("--tel") ||
-                                arg == QLatin1String("--databases");
+                                arg == QLatin1String("--databases") ||
+                                arg == QLatin1String("--log");
         if (!takesValue) return fail(QStringLiteral("unknown option %1").arg(arg));
         if (i + 1 >= arguments.size()) return fail(QStringLiteral("%1 needs a value").arg(arg));
         const QString value = arguments[++i];
@@ -32,6 +41,8 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             options.language = language;
         } else if (arg == QLatin1String("--dir")) {
             options.dir = value;
+        } else if (arg == QLatin1String("--log")) {
+            options.log = value;
         } else if (arg == QLatin1String("--company")) {
             options.company = value;
         } else if (arg == QLatin1String("--email")) {
@@ -44,8 +55,10 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             return fail(QStringLiteral("--databases takes keep or replace, not %1").arg(value));
         }
     }
-    if (options.unattended && options.dir.isEmpty() && !options.help)
+    if (options.unattended && !options.uninstall && options.dir.isEmpty() && !options.help)
         return fail(QStringLiteral("--unattended needs --dir DIR"));
+    if (options.removeData && !options.uninstall)
+        return fail(QStringLiteral("--remove-data goes with --uninstall"));
     return options;
 }
 
@@ -54,11 +67,18 @@ QString setupUsage() {
         "usage: setup [--lang en|zh]\n"
         "       setup --unattended --dir DIR [--company C] [--email E] [--tel T]\n"
         "             [--lang en|zh] [--databases keep|replace]\n"
+        "       setup --uninstall [--unattended] [--dir DIR] [--remove-data]\n"
+        "every form also takes --log FILE: a copy of the log of what was done\n"
         "\n"
         "Without --unattended the installation wizard opens. With it, the product is\n"
         "installed into DIR without windows; existing testing-record databases are kept\n"
         "unless --databases replace is given. Exit status 0 when every step succeeded,\n"
-        "1 when some failed (they are listed), 2 for a bad command line.\n");
+        "1 when some failed (they are listed), 2 for a bad command line.\n"
+        "\n"
+        "--uninstall removes the installation in DIR (without --dir: the one the\n"
+        "uninstall entry names) exactly as its install record says; testing-record\n"
+        "databases, the settings file and files changed since are kept unless\n"
+        "--remove-data is given.\n");
 }
 
 } // namespace vorn::setup

@@ -3,6 +3,8 @@
 //   setup [--lang en|zh]
 //   setup --unattended --dir DIR [--company C] [--email E] [--tel T] [--lang en|zh]
 //         [--databases keep|replace]
+//   setup --uninstall [--unattended] [--dir DIR] [--remove-data]
+//   and --log FILE with any of them
 
 #include "string_table.h"
 
@@ -19,6 +21,9 @@ struct SetupOptions {
     QString dir;
     QString company, email, telephone;
     bool replaceDatabases = false;
+    bool uninstall = false;
+    bool removeData = false;
+    QString log; // a second log file
 };
 
 // Parses the arguments after the program name; nullopt with a message in *error

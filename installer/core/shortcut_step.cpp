@@ -23,6 +23,8 @@ bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition
     shellLink.target = u16(link.target);
     shellLink.workingFolder = u16(link.target.left(link.target.lastIndexOf(u'/')));
     const QString file = folder + link.linkName;
+    if (!engine.prepareWrite(qs(platform::launcherPathFor(u16(file))), OwnedKind::Launcher))
+        return false;
     if (const int error = platform::saveShellLink(u16(file), shellLink); error != 0) {
         engine.fail(QStringLiteral("creating the launcher %1 (error %2)").arg(file).arg(error));
         return false;
@@ -68,7 +70,7 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
             continue;
         const QString folder =
             withTrailingSlash(programMenuFolder(env.registry, env.folders) + group);
-        makePath(folder);
+        engine.makePath(folder);
         saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]));
     }
     const QStringList desktopLinks =

@@ -51,6 +51,10 @@ int runUnattended(const SetupOptions &options, InstallEnvironment &environment, 
         << Qt::endl;
     InstallEngine engine(environment, prompts, progress);
     const QStringList failures = engine.run(request);
+    if (engine.rolledBack()) {
+        err << "setup: " << QString(engine.rollbackMessage()).replace(u'\n', u' ') << Qt::endl;
+        return 1;
+    }
     if (failures.isEmpty()) {
         out << "setup: installation complete" << Qt::endl;
         return 0;

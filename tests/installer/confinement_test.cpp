@@ -77,8 +77,9 @@ TEST_F(TreeTest, InstallCopiesFilesAndRefusesLinksAndPipes) {
     const QStringList failures = engine.run({destination, {}});
     EXPECT_EQ(readBytes(destination + "a.txt"), "a");
     EXPECT_EQ(readBytes(destination + "sub/b.txt"), "b");
+    // Beside the package's files: the install record's folder.
     EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-              (QStringList{"a.txt", "sub"}));
+              (QStringList{"a.txt", "sub", "uninstall"}));
     EXPECT_EQ(
         QDir(destination + "sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
         (QStringList{"b.txt"}));
@@ -97,33 +98,48 @@ TEST_F(TreeTest, DeleteTreeRemovesLinksNotTheirTargets) {
 }
 
 TEST_F(TreeTest, NamesLeadingOutsideAreRefusedByTheSteps) {
+    // A refused package name stops the run before anything is unpacked; the other
+    // names are refused by the later steps of a run whose package is fine.
     const QString medium = sandbox.path("medium/");
-    const std::string ini = vorn::packager::utf16LeText(
-        "[English]\nDesktopLnk=2\nD_LNK1=..\\..\\outside\\keep.txt;Evil.lnk\n"
-        "D_LNK2=bin\\tool;..\\..\\..\\Evil.lnk\nProgramLnk=1\nP_LNK1=bin\\tool;Tool.lnk\n"
-        "ProgramLnkFolder=/tmp\n"
-        "[Product]\nDataFile=..\\..\\cab\nRegModule=1\nModule1=../../outside/keep.txt\n",
-        true);
-    writeText(medium + "setup.ini", QByteArray(ini.data(), qsizetype(ini.size())));
-    config = readSetupConfig(medium, Language::English);
-    bool extracted = false;
-    env.extractor = [&extracted](const std::string &, const std::string &) {
-        extracted = true;
-        return 1;
+    const char *names = "[English]\nDesktopLnk=2\nD_LNK1=..\\..\\outside\\keep.txt;Evil.lnk\n"
+                        "D_LNK2=bin\\tool;..\\..\\..\\Evil.lnk\nProgramLnk=1\n"
+                        "P_LNK1=bin\\tool;Tool.lnk\nProgramLnkFolder=/tmp\n"
+                        "[Product]\nRegModule=1\nModule1=../../outside/keep.txt\n";
+    struct Case {
+        const char *dataFile;
+        bool extracted;
+        std::vector<const char *> refused;
     };
-    InstallEngine engine(env, prompts, progress);
-    const QStringList failures = engine.run({sandbox.path("install/"), {}});
-    EXPECT_FALSE(extracted);
-    for (const char *refused :
-         {"the package name \"../../cab\" is refused: it has a \"..\" component",
-          "[Product] Module1 \"../../outside/keep.txt\" is refused",
+    const Case cases[] = {
+        {"..\\..\\cab",
+         false,
+         {"the package name \"../../cab\" is refused: it has a \"..\" component"}},
+        {"Data.cab",
+         true,
+         {"[Product] Module1 \"../../outside/keep.txt\" is refused",
           "[English] ProgramLnkFolder \"/tmp\" is refused: it is an absolute path",
           "[English] D_LNK1 \"../../outside/keep.txt\" is refused",
-          "[English] D_LNK2 \"../../../Evil.lnk\" is refused"})
-        EXPECT_EQ(failures.filter(QString::fromUtf8(refused)).size(), 1)
-            << refused << "\n"
-            << failures.join("\n").toStdString();
-    expectOutsideIntact();
-    EXPECT_FALSE(QFileInfo::exists(sandbox.path("Evil.desktop")));
-    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+          "[English] D_LNK2 \"../../../Evil.lnk\" is refused"}},
+    };
+    for (const Case &c : cases) {
+        const std::string ini =
+            vorn::packager::utf16LeText(std::string(names) + "DataFile=" + c.dataFile + "\n", true);
+        writeText(medium + "setup.ini", QByteArray(ini.data(), qsizetype(ini.size())));
+        config = readSetupConfig(medium, Language::English);
+        bool extracted = false;
+        env.extractor = [&extracted](const std::string &, const std::string &) {
+            extracted = true;
+            return 1;
+        };
+        InstallEngine engine(env, prompts, progress);
+        const QStringList failures = engine.run({sandbox.path("install/"), {}});
+        EXPECT_EQ(extracted, c.extracted) << c.dataFile;
+        for (const char *refused : c.refused)
+            EXPECT_EQ(failures.filter(QString::fromUtf8(refused)).size(), 1)
+                << refused << "\n"
+                << failures.join("\n").toStdString();
+        expectOutsideIntact();
+        EXPECT_FALSE(QFileInfo::exists(sandbox.path("Evil.desktop")));
+        EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+    }
 }

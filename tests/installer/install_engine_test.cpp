@@ -1,112 +1,8 @@
-#include "install_engine.h"
-#include "medium_builder.h"
-#include "sandbox.h"
-#include "scripted_prompts.h"
+#include "engine_fixture.h"
 #include "settings_file.h"
-#include "test_files.h"
-
-#include "platform/registry.h"
-
-#include <sqlcipher/sqlite3.h>
-
-#include <QDir>
-#include <QFile>
-#include <filesystem>
-#include <gtest/gtest.h>
 
 using namespace vorn::setup;
-using vorn::setup::test::readBytes;
-using vorn::setup::test::Sandbox;
-using vorn::setup::test::ScriptedPrompts;
-using vorn::setup::test::writeText;
-namespace fs = std::filesystem;
-
-namespace {
-
-class RecordingProgress : public InstallProgress {
-public:
-    QList<int> positions;
-    QStringList statuses;
-    int pauses = 0;
-    void setProgress(int position) override { positions << position; }
-    void setStatus(const QString &text) override { statuses << text; }
-    void pause(int) override { ++pauses; }
-};
-
-// A database with one table holding `marker`, keyed with `password`.
-void makeDatabase(const QString &path, const char *marker, const char *password = "plorva") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::remove(path);
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_key(db, password, int(std::strlen(password))), SQLITE_OK);
-    const std::string sql =
-        std::string("CREATE TABLE t(v TEXT); INSERT INTO t VALUES('") + marker + "');";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
-
-// The marker of a database opened with `password`; empty when it cannot be read.
-std::string readMarker(const QString &path, const char *password = "plorva") {
-    sqlite3 *db = nullptr;
-    std::string marker;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_key(db, password, int(std::strlen(password))) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT v FROM t", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            marker = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return marker;
-}
-
-// A medium whose extraction copies a payload folder, so the engine's own steps are
-// tested without the cabinet library.
-class EngineTest : public ::testing::Test {
-protected:
-    Sandbox sandbox;
-    QString medium = sandbox.path("medium/");
-    QString payload = sandbox.path("payload/");
-    QString installPath = sandbox.path("install/VornTest/");
-    SetupConfig config;
-    std::unique_ptr<vorn::platform::RegistryStore> registry;
-    InstallEnvironment env;
-    ScriptedPrompts prompts;
-    RecordingProgress progress;
-    int extractorResult = 1;
-
-    void SetUp() override {
-        QDir().mkpath(medium);
-        QDir().mkpath(payload);
-        QDir::setCurrent(medium);
-    }
-
-    void writeIni(const std::string &utf8) {
-        const std::string bytes = vorn::packager::utf16LeText(utf8, true);
-        writeText(medium + "setup.ini", QByteArray(bytes.data(), qsizetype(bytes.size())));
-    }
-
-    QStringList run(const UserDetails &details = {"ACME", "555", "qa@acme.test"}) {
-        config = readSetupConfig(medium, Language::English);
-        env.config = &config;
-        env.folders = vorn::platform::SystemFolders::fromProcess();
-        registry = vorn::platform::RegistryStore::openDefault(env.folders);
-        env.registry = registry.get();
-        env.registryEditor = QStringLiteral(VORN_REGEDIT);
-        env.extractor = [this](const std::string &cabinet, const std::string &destination) {
-            EXPECT_EQ(cabinet, config.dataFile.toStdString());
-            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
-            return extractorResult;
-        };
-        InstallEngine engine(env, prompts, progress);
-        return engine.run({installPath, details});
-    }
-};
-
-} // namespace
+using namespace vorn::setup::test;
 
 TEST_F(EngineTest, DatabaseQuestionAnswersAndTheirFolderScope) {
     writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
@@ -197,12 +93,21 @@ TEST_F(EngineTest, CopiesTreeFontsAndProgress) {
     EXPECT_TRUE(failures.filter("launcher").isEmpty()) << failures.join("\n").toStdString();
 }
 
-TEST_F(EngineTest, FailedExtractionStillCreatesTheFolderAndGoesOn) {
-    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+TEST_F(EngineTest, FailedExtractionStopsAndRollsBack) {
+    // A failed unpack used to be passed over, leaving a partial product reported as
+    // installed; it now stops the run before anything reaches the installation folder.
+    writeIni("[English]\nDesktopLnk=1\nD_LNK1=bin\\tool;Tool.lnk\n"
+             "[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    writeText(payload + "bin/tool", "#!/bin/sh\n");
     extractorResult = 0;
     const QStringList failures = run();
-    EXPECT_EQ(progress.positions.value(0), 6); // no 20: the first step is the program links
-    EXPECT_TRUE(QFileInfo(installPath).isDir());
+    EXPECT_TRUE(engine->rolledBack());
+    EXPECT_TRUE(engine->rollbackMessage().contains("extracting the package Data.cab"))
+        << engine->rollbackMessage().toStdString();
+    EXPECT_FALSE(progress.positions.contains(20));
+    EXPECT_FALSE(QFileInfo::exists(installPath));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path("install")));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path("home/Desktop/Tool.desktop")));
     EXPECT_EQ(failures.filter("extracting the package").size(), 1);
     EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
 }

@@ -1,0 +1,222 @@
+#include "install_journal.h"
+
+#include "copy_tree.h"
+#include "file_digest.h"
+#include "qt_text.h"
+#include "record_fields.h"
+
+#include "platform/system.h"
+#include "platform/text_encoding.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn::setup {
+namespace {
+
+constexpr qint64 kLargestJournal = 256 * 1024 * 1024;
+
+const std::pair<JournalEntry::Type, const char *> kTypes[] = {
+    {JournalEntry::Type::KeepFolder, "keep-folder"},
+    {JournalEntry::Type::Folder, "folder"},
+    {JournalEntry::Type::Created, "create"},
+    {JournalEntry::Type::Replaced, "replace"},
+};
+
+QByteArray lineOf(const JournalEntry &e) {
+    QList<QString> fields;
+    for (const auto &[type, tag] : kTypes)
+        if (type == e.type) fields << QLatin1String(tag);
+    if (e.type == JournalEntry::Type::Created || e.type == JournalEntry::Type::Replaced)
+        fields << kindName(e.kind);
+    fields << e.path;
+    if (e.type == JournalEntry::Type::Replaced) fields << e.kept;
+    return joinFields(fields) + '\n';
+}
+
+std::optional<JournalEntry> entryOf(const QList<QString> &f) {
+    JournalEntry e;
+    bool known = false;
+    for (const auto &[type, tag] : kTypes)
+        if (f.value(0) == QLatin1String(tag)) {
+            e.type = type;
+            known = true;
+        }
+    if (!known) return std::nullopt;
+    using T = JournalEntry::Type;
+    const bool withKind = e.type == T::Created || e.type == T::Replaced;
+    const qsizetype expected = e.type == T::Replaced ? 4 : withKind ? 3 : 2;
+    if (f.size() != expected) return std::nullopt;
+    if (withKind) {
+        bool kindKnown = false;
+        for (OwnedKind kind :
+             {OwnedKind::File, OwnedKind::Font, OwnedKind::Launcher, OwnedKind::Module})
+            if (kindName(kind) == f[1]) {
+                e.kind = kind;
+                kindKnown = true;
+            }
+        if (!kindKnown) return std::nullopt;
+    }
+    e.path = f[withKind ? 2 : 1];
+    if (e.type == T::Replaced) e.kept = f[3];
+    return e;
+}
+
+std::string local(const QString &path) {
+    return path.toUtf8().toStdString();
+}
+
+} // namespace
+
+bool InstallJournal::open(const QString &journalPath, const QString &tempFolder, QString *error) {
+    setup::makePath(journalPath);
+    file_.setFileName(journalPath);
+    // A journal that is already there belongs to a run whose rollback is not done.
+    if (file_.exists() || !file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = QStringLiteral("the install journal %1 cannot be started: %2")
+                         .arg(journalPath, file_.exists() ? QStringLiteral("it already exists")
+                                                          : file_.errorString());
+        return false;
+    }
+    std::string pattern = local(tempFolder) + "vorn-kept-XXXXXX";
+    setup::makePath(tempFolder);
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error)
+            *error = QStringLiteral("no keep folder in %1: %2")
+                         .arg(tempFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        file_.close();
+        file_.remove();
+        return false;
+    }
+    keepFolder_ = QString::fromUtf8(pattern.c_str()) + u'/';
+    return append({JournalEntry::Type::KeepFolder, OwnedKind::File, keepFolder_, {}});
+}
+
+bool InstallJournal::append(const JournalEntry &entry) {
+    entries_ << entry;
+    const QByteArray line = lineOf(entry);
+    // On the disk before the action it announces, or a kill could hide the action.
+    return file_.write(line) == line.size() && file_.flush() && ::fsync(file_.handle()) == 0;
+}
+
+const JournalEntry *InstallJournal::find(const QString &path) const {
+    for (const JournalEntry &entry : entries_)
+        if (entry.path == path && entry.type != JournalEntry::Type::KeepFolder) return &entry;
+    return nullptr;
+}
+
+bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *error) {
+    if (!isOpen() || find(path)) return true;
+    const auto journalFailed = [error] {
+        if (error) *error = QStringLiteral("the install journal cannot be written");
+        return false;
+    };
+    struct stat st {};
+    if (::lstat(local(path).c_str(), &st) != 0)
+        return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
+    const QString kept =
+        keepFolder_ + QString::number(++keptCount_) + u'-' + QFileInfo(path).fileName();
+    // Only a plain file can be kept and restored; a link or a folder in the way
+    // fails the write instead of being followed or replaced.
+    const int copied = S_ISREG(st.st_mode) ? platform::copyFile(u16(path), u16(kept),
+                                                                platform::CopyMode::FailIfExists)
+                                           : EEXIST;
+    if (copied != 0) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be kept aside before it is replaced (%2)")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(copied)));
+        return false;
+    }
+    return append({JournalEntry::Type::Replaced, kind, path, kept}) || journalFailed();
+}
+
+int InstallJournal::makePath(const QString &folder) {
+    // Journal each missing folder from the top down before any is made.
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    QString path = QStringLiteral("/");
+    for (const QString &part : parts) {
+        path += part + u'/';
+        struct stat st {};
+        if (::lstat(local(path).c_str(), &st) == 0 || find(path)) continue;
+        if (isOpen() && !append({JournalEntry::Type::Folder, OwnedKind::File, path, {}}))
+            return EIO;
+    }
+    return setup::makePath(folder);
+}
+
+QStringList InstallJournal::rollBack(const InstallLog &log) {
+    const QStringList failures = rollBackEntries(entries_, log);
+    file_.close();
+    file_.remove();
+    entries_.clear();
+    return failures;
+}
+
+void InstallJournal::complete(const QStringList &keepCopies) {
+    removeKeepFolder(keepFolder_, entries_, keepCopies);
+    file_.close();
+    file_.remove();
+}
+
+QString installJournalPath(const QString &stateFolder) {
+    return stateFolder + QStringLiteral("install-journal.txt");
+}
+
+std::optional<QList<JournalEntry>> readJournal(const QString &journalPath) {
+    const std::optional<QByteArray> bytes = readRegularFile(journalPath, kLargestJournal);
+    if (!bytes) return std::nullopt;
+    QList<JournalEntry> entries;
+    // A kill can cut the last line short: it announced nothing that happened.
+    for (const QByteArray &line : bytes->split('\n'))
+        if (const auto entry = entryOf(splitFields(line))) entries << *entry;
+    return entries;
+}
+
+QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log) {
+    using T = JournalEntry::Type;
+    QStringList failures;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const JournalEntry &e = *it;
+        const std::string path = local(e.path);
+        struct stat st {};
+        const bool exists = ::lstat(path.c_str(), &st) == 0;
+        if (e.type == T::Replaced) {
+            if (platform::pathExists(u16(e.kept))) {
+                if (platform::moveFile(u16(e.kept), u16(e.path)) == 0)
+                    log.write(QStringLiteral("rollback: restored %1").arg(e.path));
+                else
+                    failures << QStringLiteral("restoring %1 from %2").arg(e.path, e.kept);
+            }
+        } else if (e.type == T::Created && exists && !S_ISDIR(st.st_mode)) {
+            if (::unlink(path.c_str()) == 0)
+                log.write(QStringLiteral("rollback: removed %1").arg(e.path));
+            else
+                failures << QStringLiteral("removing %1").arg(e.path);
+        } else if (e.type == T::Folder && exists && S_ISDIR(st.st_mode)) {
+            if (::rmdir(path.c_str()) == 0)
+                log.write(QStringLiteral("rollback: removed the folder %1").arg(e.path));
+            else
+                failures << QStringLiteral("removing the folder %1 (not empty)").arg(e.path);
+        } else if (e.type == T::KeepFolder) {
+            removeKeepFolder(e.path, entries);
+        }
+    }
+    return failures;
+}
+
+void removeKeepFolder(const QString &folder, const QList<JournalEntry> &entries,
+                      const QStringList &spare) {
+    if (folder.isEmpty()) return;
+    for (const JournalEntry &entry : entries)
+        if (entry.type == JournalEntry::Type::Replaced && entry.kept.startsWith(folder) &&
+            !spare.contains(entry.kept))
+            ::unlink(local(entry.kept).c_str());
+    ::rmdir(local(folder).c_str()); // stays while it still holds spared copies
+}
+
+} // namespace vorn::setup

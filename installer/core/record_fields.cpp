@@ -1,0 +1,40 @@
+#include "record_fields.h"
+
+namespace vorn::setup {
+
+QByteArray encodeField(const QString &text) {
+    // An empty field still takes its place on the line.
+    if (text.isEmpty()) return QByteArrayLiteral("%");
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || byte == '%')
+            out += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeField(const QByteArray &field) {
+    if (field == "%") return {};
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+}
+
+QByteArray joinFields(const QList<QString> &fields) {
+    QByteArray line;
+    for (const QString &field : fields) {
+        if (!line.isEmpty()) line += ' ';
+        line += encodeField(field);
+    }
+    return line;
+}
+
+QList<QString> splitFields(const QByteArray &line) {
+    QList<QString> fields;
+    for (const QByteArray &field : line.split(' '))
+        if (!field.isEmpty()) fields << decodeField(field);
+    return fields;
+}
+
+} // namespace vorn::setup

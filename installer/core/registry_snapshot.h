@@ -1,0 +1,33 @@
+#pragma once
+// What the install run changes in the registry, found by comparing the store before
+// and after the steps that write to it (module registration, the registry script,
+// the product key, the uninstall entry): the keys that appeared and the values that
+// appeared or changed, with their previous data.
+
+#include "install_record.h"
+
+#include "platform/registry.h"
+
+#include <QMap>
+#include <QString>
+
+namespace vorn::setup {
+
+struct RegistrySnapshot {
+    struct Key {
+        platform::Hive hive;
+        QString path;                                                 // as stored
+        QMap<QString, std::pair<QString, platform::RegValue>> values; // folded name -> value
+    };
+    QMap<QString, Key> keys; // "hive:folded path" -> key
+};
+
+RegistrySnapshot takeRegistrySnapshot(const platform::RegistryStore &store);
+
+// Adds to `record` the keys created and the values set between `before` and `after`.
+// Keys and values the record already holds keep their entries (an upgrade keeps the
+// state from before the first installation).
+void recordRegistryChanges(const RegistrySnapshot &before, const RegistrySnapshot &after,
+                           InstallRecord &record);
+
+} // namespace vorn::setup
