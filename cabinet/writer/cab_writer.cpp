@@ -5,6 +5,7 @@
 #include "cab_writer.h"
 
 #include "cab_format.h"
+#include "folder_blocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,8 +28,8 @@ struct Block {
 };
 
 struct FolderData {
-    std::vector<uint8_t> storage;   // stored folders: the files' bytes in order
-    std::vector<RawBlock> deflated; // MSZIP folders
+    std::vector<uint8_t> storage;     // the files' bytes in order (not for raw folders)
+    std::vector<RawBlock> compressed; // blocks of compressed folders
     std::vector<Block> blocks;
     uint64_t total = 0;
     std::vector<std::vector<size_t>> blockFiles; // files needing each block
@@ -60,13 +61,21 @@ struct Plan {
     std::vector<int> folderFirstCab, fileFirstCab, fileLastCab;
 };
 
+// The format's fields are 32 bits for sizes and offsets and 16 bits for
+// block sizes and counts; a description that needs more is refused, since a
+// wrapped field would make a cabinet that extracts wrong data.
+constexpr uint64_t kMax32 = UINT32_MAX;
+constexpr uint64_t kMaxBlocksPerFolder = 0xFFFF;
+constexpr uint64_t kMaxBlockBytes = 0xFFFF;
+
 bool isRaw(const CabFolderSpec &f) {
-    return f.raw || !f.rawBlocks.empty() ||
-           (f.compressionType != kTypeStored && f.compressionType != kTypeMszip);
+    return f.raw || !f.rawBlocks.empty() || !writerCompresses(f.compressionType);
 }
 
 uint32_t fileSize(const CabFileSpec &file) {
-    return file.sizeOverride >= 0 ? uint32_t(file.sizeOverride) : uint32_t(file.data.size());
+    const uint64_t size = file.sizeOverride >= 0 ? uint64_t(file.sizeOverride) : file.data.size();
+    if (size > kMax32) throw std::invalid_argument("file '" + file.name + "' is larger than 4 GB");
+    return uint32_t(size);
 }
 
 void buildFolders(const CabSpec &spec, Plan &plan) {
@@ -81,7 +90,7 @@ void buildFolders(const CabSpec &spec, Plan &plan) {
         plan.fileOffset[i] = folder.total;
         plan.fileSize[i] = fileSize(file);
         folder.total += plan.fileSize[i];
-        if (folder.total > UINT32_MAX)
+        if (folder.total > kMax32)
             throw std::invalid_argument("a folder holds more than 4 GB of file data");
         if (!isRaw(spec.folders[file.folder]))
             folder.storage.insert(folder.storage.end(), file.data.begin(), file.data.end());
@@ -94,13 +103,16 @@ void buildFolders(const CabSpec &spec, Plan &plan) {
             folder.blocks.push_back({data, size, uncompressed, start});
             start += uncompressed;
         };
-        if (isRaw(fs)) {
-            for (const RawBlock &b : fs.rawBlocks)
+        if (isRaw(fs) || fs.compressionType != kTypeStored) {
+            if (!isRaw(fs)) {
+                folder.compressed = compressFolder(folder.storage, fs);
+                folder.storage = {};
+            }
+            for (const RawBlock &b : isRaw(fs) ? fs.rawBlocks : folder.compressed) {
+                if (b.compressed.size() > kMaxBlockBytes)
+                    throw std::invalid_argument("a data block holds more than 65535 bytes");
                 add(b.compressed.data(), b.compressed.size(), b.uncompressedSize);
-        } else if (fs.compressionType == kTypeMszip) {
-            folder.deflated = mszipBlocks(folder.storage, fs.blockSize, fs.mszipLevel);
-            for (const RawBlock &b : folder.deflated)
-                add(b.compressed.data(), b.compressed.size(), b.uncompressedSize);
+            }
         } else {
             if (fs.blockSize == 0 || fs.blockSize > 32768)
                 throw std::invalid_argument("block size must be 1..32768");
@@ -327,15 +339,22 @@ public:
             }
         }
 
+        if (at > kMax32)
+            throw std::invalid_argument("cabinet " + image.name + " would be larger than 4 GB");
+
         for (uint16_t f : cab_.folders) {
             uint32_t first = uint32_t(at);
-            uint16_t count = 0;
+            uint64_t count = 0;
             for (size_t p = 0; p < cab_.pieces.size(); ++p) {
                 if (cab_.pieces[p].folder != f || cab_.pieces[p].block < 0) continue;
                 if (count++ == 0) first = pieceAt[p];
             }
+            if (count > kMaxBlocksPerFolder)
+                throw std::invalid_argument("folder " + std::to_string(f) + " needs " +
+                                            std::to_string(count) + " data blocks in " +
+                                            image.name + "; a cabinet holds at most 65535");
             append32(first);
-            append16(count);
+            append16(uint16_t(count));
             append16(spec_.folders[f].compressionType);
             appendPadded(spec_.folders[f].reserve, spec_.folderReserveSize);
         }

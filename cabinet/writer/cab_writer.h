@@ -1,15 +1,24 @@
 // Writes cabinet files: single cabinets or sets split at a size limit, with
-// stored, MSZIP and caller-compressed ("raw") folders, reserve areas,
+// folders compressed by the writer (stored, MSZIP, Quantum 2^10..2^21 and LZX
+// 2^15..2^21 windows) or by the caller ("raw" blocks), reserve areas,
 // checksums, and switches that break the output on purpose for tests.
 //
 //   CabSpec spec;
-//   spec.folders.push_back({.compressionType = cabwriter::kTypeMszip});
+//   spec.folders[0].compressionType = *cabwriter::parseCompressionMethod("lzx:21");
 //   spec.files.push_back({.name = "docs\\readme.txt", .data = bytes});
-//   std::vector<uint8_t> cab = cabwriter::writeCabinet(spec);
+//   spec.maxCabinetSize = 1440 * 1024; // optional: a set of cabinets
+//   for (const cabwriter::CabImage &cab : cabwriter::writeCabinetSet(spec))
+//       save(cab.name, cab.bytes);
 //
-// Errors in the description (a file naming a missing folder, a raw folder without
-// blocks for MSZIP...) throw std::invalid_argument.
+// The whole description is held in memory; compression happens inside
+// writeCabinetSet, folder by folder, before the blocks are packed into
+// cabinets. Errors in the description (a file naming a missing folder, more
+// than the format can hold: 65,535 blocks in a folder of one cabinet, file
+// sizes or folder offsets above 32 bits, a block above 65,535 bytes)
+// throw std::invalid_argument; nothing is ever cut or wrapped to fit.
 #pragma once
+
+#include "compression_method.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,16 +26,6 @@
 #include <vector>
 
 namespace cabwriter {
-
-constexpr uint16_t kTypeStored = 0x0000;
-constexpr uint16_t kTypeMszip = 0x0001;
-// Quantum and LZX types carry the window exponent in bits 8..12.
-constexpr uint16_t quantumType(int windowBits) {
-    return uint16_t(0x0002 | (windowBits << 8));
-}
-constexpr uint16_t lzxType(int windowBits) {
-    return uint16_t(0x0003 | (windowBits << 8));
-}
 
 // MS-DOS date and time fields.
 constexpr uint16_t dosDate(int year, int month, int day) {
@@ -43,13 +42,15 @@ struct RawBlock {
 };
 
 struct CabFolderSpec {
-    // Stored (0) and MSZIP (1) folders are compressed by the writer from the
+    // Folders of the types writerCompresses() accepts (stored, MSZIP, Quantum
+    // and LZX in their window ranges) are compressed by the writer from the
     // files' bytes; any other type, or any folder with rawBlocks, is written
     // from rawBlocks exactly as given.
     uint16_t compressionType = kTypeStored;
     std::vector<RawBlock> rawBlocks;
-    bool raw = false; // use rawBlocks even for type 0 or 1
-    // Uncompressed bytes per block for stored and MSZIP folders (1..32768).
+    bool raw = false; // use rawBlocks even for a type the writer compresses
+    // Uncompressed bytes per block for stored and MSZIP folders (1..32768);
+    // Quantum and LZX blocks always yield 32768 bytes (the last one less).
     uint32_t blockSize = 32768;
     int mszipLevel = 6;
     // Folder reserve contents, padded with zeros (or cut) to the folder

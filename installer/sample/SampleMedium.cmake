@@ -34,6 +34,7 @@ function(vorn_sample_medium)
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vornprobe> ${payload}/vornprobe.so
         COMMAND package_medium --ini ${src}/setup.ini --payload ${payload} --out ${medium}
                 --licence ${src}/license.txt --licence ${src}/license_en.txt ${programs}
+                --method lzx:21
         DEPENDS make_sample_data vornprobe package_medium ${change_dep} ${program_deps}
                 ${src}/setup.ini ${src}/license.txt ${src}/license_en.txt
                 ${src}/change_placeholder.sh

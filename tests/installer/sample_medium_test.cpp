@@ -125,6 +125,12 @@ protected:
 } // namespace
 
 TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
+    // The medium's cabinet is one LZX folder with the 2 MB window (type
+    // 0x1503 in the first folder entry, right after the 36-byte header).
+    QFile cabinet(medium + "VornTest.cab");
+    ASSERT_TRUE(cabinet.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cabinet.read(48).mid(42, 2), QByteArray("\x03\x15", 2));
+
     const SetupRun run = runSetup({"--unattended", "--dir", target, "--company", "ACME", "--email",
                                    "qa@acme.test", "--tel", "555-01", "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();

@@ -88,7 +88,7 @@ bool buildMedium(const MediumSources &sources, std::string *error) {
 
     cabwriter::CabSpec contents;
     cabwriter::CabFolderSpec folder;
-    folder.compressionType = cabwriter::kTypeMszip;
+    folder.compressionType = sources.compressionType;
     contents.folders = {folder};
     std::vector<fs::path> files;
     for (const auto &entry : fs::recursive_directory_iterator(sources.payload))

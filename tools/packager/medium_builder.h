@@ -1,9 +1,12 @@
 #pragma once
-// Builds an installation medium: the package cabinet (MSZIP) made from a payload
-// folder, setup.ini turned from UTF-8 into UTF-16LE with its mark and CR LF line
-// ends, the licence texts likewise (without the mark, as they are format patterns),
-// and the programs and libraries that run the installation, copied beside it.
+// Builds an installation medium: the package cabinet (MSZIP unless another
+// method is chosen) made from a payload folder, setup.ini turned from UTF-8 into UTF-16LE with its
+// mark and CR LF line ends, the licence texts likewise (without the mark, as they are format
+// patterns), and the programs and libraries that run the installation, copied beside it.
 
+#include "compression_method.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ struct MediumSources {
     std::string payload;               // folder whose tree goes into the cabinet
     std::vector<std::string> programs; // copied as they are (setup, libraries, tools)
     std::string output;                // the medium's folder, created when missing
+    uint16_t compressionType = cabwriter::kTypeMszip; // the cabinet's folder type
 };
 
 // UTF-8 text (with or without its mark) as UTF-16LE with CR LF line ends.

@@ -2,6 +2,7 @@
 //
 //   package-medium --ini setup.ini --payload DIR --out DIR
 //                  [--licence FILE]... [--program FILE]...
+//                  [--method stored|mszip|lzx:15..21|quantum:10..21]
 
 #include "medium_builder.h"
 
@@ -14,9 +15,14 @@ namespace {
 void usage(FILE *to) {
     std::fputs("usage: package-medium --ini SETUP_INI --payload DIR --out DIR\n"
                "                      [--licence FILE]... [--program FILE]...\n"
+               "                      [-m|--method METHOD]\n"
                "SETUP_INI and the licence texts are UTF-8; on the medium they become\n"
-               "UTF-16LE with CR LF. The payload tree becomes the MSZIP cabinet named by\n"
-               "[Product] DataFile; programs (setup, libvornFendra.so, regedit) are copied.\n",
+               "UTF-16LE with CR LF. The payload tree becomes the cabinet named by\n"
+               "[Product] DataFile, compressed with METHOD (",
+               to);
+    std::fputs(cabwriter::kCompressionMethodChoices, to);
+    std::fputs("; default mszip);\n"
+               "programs (setup, libvornFendra.so, regedit) are copied.\n",
                to);
 }
 
@@ -46,7 +52,15 @@ int main(int argc, char **argv) {
             sources.licences.push_back(value);
         else if (arg == "--program")
             sources.programs.push_back(value);
-        else {
+        else if (arg == "--method" || arg == "-m") {
+            const auto type = cabwriter::parseCompressionMethod(value);
+            if (!type) {
+                std::fprintf(stderr, "package-medium: unknown method %s (use %s)\n", value.c_str(),
+                             cabwriter::kCompressionMethodChoices);
+                return 2;
+            }
+            sources.compressionType = *type;
+        } else {
             std::fprintf(stderr, "package-medium: unknown option %s\n", arg.c_str());
             usage(stderr);
             return 2;

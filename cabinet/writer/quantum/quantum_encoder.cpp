@@ -1,5 +1,6 @@
 #include "quantum_encoder.h"
 
+#include "hash_chain_finder.h"
 #include "quantum/quantum_tables.h"
 
 #include <algorithm>
@@ -17,6 +18,23 @@ template <size_t N> int slotOf(const std::array<QuantumSlot, N> &slots, uint32_t
 
 constexpr uint32_t kSelector4Reach = 4096;
 constexpr uint32_t kSelector5Reach = 1u << 18;
+constexpr uint32_t kNiceLength = 64;
+constexpr int kLiteralBits = 8;
+constexpr int kMatchSymbolBits = 6; // selector and position slot
+constexpr int kLengthSymbolBits = 3;
+
+int chainDepth(int windowBits) {
+    return windowBits <= 16 ? 32 : 48;
+}
+
+// Estimated bits a match saves over literals (a position slot's extra bits
+// grow with the distance's bit length, as do the length's).
+int gainOf(const lz::Match &match) {
+    if (match.length == 0) return 0;
+    const int offsetBits = std::max(0, 30 - __builtin_clz(match.distance + 1));
+    const int lengthBits = match.length > kQuantumLength5 ? kLengthSymbolBits : 0;
+    return int(match.length) * kLiteralBits - kMatchSymbolBits - lengthBits - offsetBits;
+}
 
 } // namespace
 
@@ -79,58 +97,43 @@ QuantumBlock QuantumEncoder::encodeBlock(std::span<const QuantumToken> tokens) {
 
 std::vector<std::vector<QuantumToken>> quantumParse(std::span<const uint8_t> data, int windowBits,
                                                     uint32_t blockSize) {
-    constexpr int kHashBits = 15;
-    constexpr int kChainDepth = 48;
+    // Lazy evaluation over hash chains: before taking a match shorter than
+    // the nice length, look one byte ahead and prefer a literal when the
+    // match there saves more bits.
     const uint32_t window = 1u << windowBits;
-    std::vector<int32_t> head(1u << kHashBits, -1);
-    std::vector<int32_t> previous(data.size(), -1);
-    auto hash = [&](size_t at) {
-        const uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
-        return (v * 2654435761u) >> (32 - kHashBits);
+    // Distance W itself is given up so that the finder's ring stays one window.
+    lz::HashChainFinder finder(data.data(), data.size(), window - 1, chainDepth(windowBits),
+                               kNiceLength, 3);
+    auto codable = [&](uint32_t length, uint32_t distance) {
+        return quantumMatchCodable(windowBits, length, distance);
     };
-    auto insert = [&](size_t at) {
-        if (at + 3 > data.size()) return;
-        const uint32_t h = hash(at);
-        previous[at] = head[h];
-        head[h] = int32_t(at);
-    };
-
     std::vector<std::vector<QuantumToken>> blocks;
     for (size_t start = 0; start < data.size() || blocks.empty(); start += blockSize) {
         const size_t end = std::min(data.size(), start + blockSize);
         std::vector<QuantumToken> &tokens = blocks.emplace_back();
-        size_t at = start;
-        while (at < end) {
-            uint32_t bestLength = 0, bestDistance = 0;
+        // Matches never cross the block's end.
+        auto bestAt = [&](size_t at) {
             const uint32_t limit = uint32_t(std::min<size_t>(kQuantumMaxMatch, end - at));
-            if (limit >= kQuantumLength4 && at + 3 <= data.size()) {
-                int32_t candidate = head[hash(at)];
-                for (int depth = 0; candidate >= 0 && depth < kChainDepth; ++depth) {
-                    const uint32_t distance = uint32_t(at - size_t(candidate));
-                    if (distance > window) break;
-                    uint32_t length = 0;
-                    while (length < limit && data[candidate + length] == data[at + length])
-                        ++length;
-                    // Shorten to a length this distance can code.
-                    while (length >= kQuantumLength4 &&
-                           !quantumMatchCodable(windowBits, length, distance))
-                        --length;
-                    if (length >= kQuantumLength4 && length > bestLength) {
-                        bestLength = length;
-                        bestDistance = distance;
-                    }
-                    candidate = previous[candidate];
+            return finder.longestAt(at, limit, codable);
+        };
+        size_t at = start;
+        lz::Match current = at < end ? bestAt(at) : lz::Match{};
+        while (at < end) {
+            if (current.length && current.length < kNiceLength && at + 1 < end) {
+                const lz::Match next = bestAt(at + 1);
+                if (gainOf(next) > gainOf(current)) {
+                    tokens.push_back(QuantumToken::byte(data[at++]));
+                    current = next;
+                    continue;
                 }
             }
-            if (bestLength) {
-                tokens.push_back(QuantumToken::match(bestLength, bestDistance));
+            if (current.length) {
+                tokens.push_back(QuantumToken::match(current.length, current.distance));
+                at += current.length;
             } else {
-                tokens.push_back(QuantumToken::byte(data[at]));
-                bestLength = 1;
+                tokens.push_back(QuantumToken::byte(data[at++]));
             }
-            for (uint32_t i = 0; i < bestLength; ++i)
-                insert(at + i);
-            at += bestLength;
+            current = at < end ? bestAt(at) : lz::Match{};
         }
         if (data.empty()) break;
     }

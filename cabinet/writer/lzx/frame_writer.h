@@ -5,6 +5,7 @@
 // frame starts a fresh word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
     // and the word is empty. Returns whether a whole word was written.
     bool padWord(bool wholeIfEmpty);
     void writeByte(uint8_t byte);
+    void writeBytes(const uint8_t *bytes, size_t count);
     // Switches between bit output and raw bytes (the current word must be empty).
     void setBitMode(bool bits) { bitMode_ = bits; }
     bool bitMode() const { return bitMode_; }
@@ -42,8 +44,8 @@ private:
     bool open_ = false;
     uint32_t produced_ = 0;
     bool bitMode_ = true;
-    uint32_t word_ = 0;
-    int wordBits_ = 0;
+    uint64_t word_ = 0; // pending bits, the oldest highest; only the low wordBits_ are set
+    int wordBits_ = 0;  // always < 16 between calls
 };
 
 } // namespace lzxenc

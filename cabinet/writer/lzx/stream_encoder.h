@@ -26,6 +26,12 @@ public:
     void writeBlock(BlockKind kind, const std::vector<Token> &tokens, size_t start, uint32_t size,
                     const std::optional<std::array<uint32_t, 3>> &repeats);
 
+    // The block in the cheapest form: aligned-offset when the aligned tree
+    // saves more than it costs, else verbatim, and uncompressed when coding
+    // would not make it smaller.
+    void writeBestBlock(const std::vector<Token> &tokens, size_t start, uint32_t size);
+
+    // The data blocks written (Encoded::output is left empty).
     Encoded finish();
 
 private:
@@ -46,11 +52,17 @@ private:
     };
 
     void writeBlockHeader(BlockKind kind, uint32_t size);
-    CodedBlock codeBlock(BlockKind kind, const std::vector<Token> &tokens, size_t start);
+    // Verbatim or aligned as asked; with `chooseKind`, aligned only where it
+    // pays (the kind chosen is returned in `kind`).
+    CodedBlock codeBlock(BlockKind &kind, bool chooseKind, const std::vector<Token> &tokens,
+                         size_t start);
+    void writeEither(BlockKind kind, bool chooseKind, const std::vector<Token> &tokens,
+                     size_t start, uint32_t size,
+                     const std::optional<std::array<uint32_t, 3>> &repeats);
     void writeCoded(BlockKind kind, const CodedBlock &block);
     void writeUncompressed(size_t start, uint32_t size,
                            const std::optional<std::array<uint32_t, 3>> &repeats);
-    Symbol matchSymbol(uint32_t length, uint32_t distance, bool aligned);
+    Symbol matchSymbol(uint32_t length, uint32_t distance);
     void writeLengths(const std::vector<uint8_t> &lengths, const std::vector<uint8_t> &previous,
                       size_t first, size_t end);
 

@@ -1,7 +1,8 @@
 #include "lzx_encoder.h"
 
+#include "block_splitter.h"
 #include "e8_translation.h"
-#include "match_finder.h"
+#include "lazy_parser.h"
 #include "stream_encoder.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 
 namespace lzxenc {
 namespace {
+
+// Output bytes parsed at a time before the block splitter looks at them, and
+// the most a block may hold (its symbols are kept until it is written).
+constexpr size_t kSplitChunk = 16384;
+constexpr size_t kMaxBlockSize = size_t{1} << 20;
 
 void checkOptions(const Options &options) {
     if (options.frameSize == 0 || options.frameSize > 32768)
@@ -34,7 +40,7 @@ Encoded compress(const std::vector<uint8_t> &data, const Options &options) {
     std::vector<uint8_t> stream = data;
     if (options.e8FileSize) applyE8Translation(stream, options.frameSize, options.e8FileSize);
 
-    const std::vector<Token> tokens = findMatches(stream, (uint32_t{1} << options.windowBits) - 3);
+    const std::vector<Token> tokens = findMatches(stream, options.windowBits);
     StreamEncoder encoder(options, stream);
 
     // Cut the parse into blocks; a match that crosses a block end is split.
@@ -71,6 +77,47 @@ Encoded compress(const std::vector<uint8_t> &data, const Options &options) {
     return out;
 }
 
+Encoded compressFolder(const std::vector<uint8_t> &data, int windowBits) {
+    Options options;
+    options.windowBits = windowBits;
+    std::vector<uint8_t> translated; // a copy only when E8 translation pays
+    if (looksLikeX86Code(data)) {
+        options.e8FileSize = e8TranslationSize(data.size());
+        translated = data;
+        applyE8Translation(translated, options.frameSize, options.e8FileSize);
+    }
+    const std::vector<uint8_t> &stream = options.e8FileSize ? translated : data;
+    StreamEncoder encoder(options, stream);
+    LazyParser parser(stream, windowBits);
+
+    // Parse chunk by chunk; a chunk whose statistics differ enough from the
+    // block so far starts a new block.
+    std::vector<Token> block, chunk;
+    SymbolStatistics blockStats, chunkStats;
+    size_t blockStart = 0, at = 0;
+    auto endBlock = [&] {
+        if (at > blockStart)
+            encoder.writeBestBlock(block, blockStart, static_cast<uint32_t>(at - blockStart));
+        block.clear();
+        blockStats.clear();
+        blockStart = at;
+    };
+    while (at < stream.size()) {
+        chunk.clear();
+        const size_t chunkEnd = parser.parseUntil(at + kSplitChunk, chunk);
+        chunkStats.clear();
+        chunkStats.add(chunk);
+        if (!block.empty() && (at - blockStart + kSplitChunk > kMaxBlockSize ||
+                               startsNewBlock(blockStats, chunkStats)))
+            endBlock();
+        block.insert(block.end(), chunk.begin(), chunk.end());
+        blockStats.add(chunkStats);
+        at = chunkEnd;
+    }
+    endBlock();
+    return encoder.finish();
+}
+
 Encoded encodePlan(const std::vector<PlanBlock> &plan, const Options &options) {
     checkOptions(options);
     // The stream's bytes first, so that literals split from matches are known.
@@ -95,7 +142,9 @@ Encoded encodePlan(const std::vector<PlanBlock> &plan, const Options &options) {
     for (size_t b = 0; b < plan.size(); ++b)
         encoder.writeBlock(plan[b].kind, plan[b].tokens, starts[b],
                            static_cast<uint32_t>(starts[b + 1] - starts[b]), plan[b].repeats);
-    return encoder.finish();
+    Encoded out = encoder.finish();
+    out.output = std::move(stream);
+    return out;
 }
 
 } // namespace lzxenc

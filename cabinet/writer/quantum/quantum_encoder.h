@@ -1,6 +1,7 @@
-// A Quantum encoder for tests and benchmarks: turns tokens (literals and
+// Quantum compressor of the cabinet writer: turns tokens (literals and
 // matches) into data blocks that the decoder must reproduce, and compresses
-// whole folders with a hash-chain matcher.
+// whole folders with lazy hash-chain parsing (quantumCompress). Tests also
+// code hand-made tokens through QuantumEncoder.
 #pragma once
 
 #include "quantum/quantum_context.h"

@@ -15,15 +15,18 @@ void FrameWriter::openFrameIfNeeded() {
 
 void FrameWriter::writeBits(uint32_t value, int count) {
     openFrameIfNeeded();
-    for (int i = count - 1; i >= 0; --i) {
-        word_ = (word_ << 1) | ((value >> i) & 1);
-        if (++wordBits_ == 16) {
-            current_.push_back(static_cast<uint8_t>(word_));
-            current_.push_back(static_cast<uint8_t>(word_ >> 8));
-            word_ = 0;
-            wordBits_ = 0;
-        }
+    if (count == 0) return;
+    // Bits collect below the top of `word_`; every 16 complete bits leave as
+    // one little-endian word.
+    word_ = (word_ << count) | (value & ((uint64_t{1} << count) - 1));
+    wordBits_ += count;
+    while (wordBits_ >= 16) {
+        wordBits_ -= 16;
+        const uint32_t word = uint32_t(word_ >> wordBits_) & 0xFFFF;
+        current_.push_back(static_cast<uint8_t>(word));
+        current_.push_back(static_cast<uint8_t>(word >> 8));
     }
+    word_ &= (uint64_t{1} << wordBits_) - 1;
 }
 
 bool FrameWriter::padWord(bool wholeIfEmpty) {
@@ -42,6 +45,12 @@ void FrameWriter::writeByte(uint8_t byte) {
     current_.push_back(byte);
 }
 
+void FrameWriter::writeBytes(const uint8_t *bytes, size_t count) {
+    openFrameIfNeeded();
+    if (wordBits_ != 0) throw std::logic_error("raw bytes inside a bit word");
+    current_.insert(current_.end(), bytes, bytes + count);
+}
+
 void FrameWriter::produced(uint32_t count) {
     openFrameIfNeeded();
     if (count > frameSize_ - produced_) throw std::logic_error("output crosses a frame end");
@@ -51,7 +60,8 @@ void FrameWriter::produced(uint32_t count) {
 
 void FrameWriter::closeFrame() {
     if (bitMode_) padWord(false);
-    frames_.push_back(current_);
+    frames_.push_back(std::move(current_));
+    current_ = {};
     sizes_.push_back(produced_);
     open_ = false;
 }

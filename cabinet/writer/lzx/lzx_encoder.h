@@ -1,11 +1,13 @@
-// LZX encoder for tests and fuzzing seeds. It produces the stream a cabinet
-// folder carries: one data block of compressed bytes per frame of output
+// LZX compressor of the cabinet writer, also the source of test streams and
+// fuzzing seeds. It produces the stream a cabinet folder carries: one data block of compressed bytes per frame of output
 // (32768 bytes unless told otherwise), each data block starting on a fresh
 // 16-bit boundary. Verbatim, aligned-offset and uncompressed blocks, all
 // window sizes from 2^15 to 2^21, and optional E8 call translation.
 //
-// Two ways in: `compress` runs a greedy hash-chain matcher over real data;
-// `encodePlan` writes exactly the blocks, literals and matches it is given.
+// Three ways in: `compressFolder` is the writer's production compressor;
+// `compress` parses real data the same way but cuts blocks of the kinds and
+// size the options give (for tests of each block kind); `encodePlan` writes
+// exactly the blocks, literals and matches it is given.
 #pragma once
 
 #include <array>
@@ -62,6 +64,15 @@ struct Encoded {
 };
 
 Encoded compress(const std::vector<uint8_t> &data, const Options &options);
+
+// The writer's LZX folders: `data` compressed with a window of 2^windowBits
+// (15..21) into data blocks of 32768 output bytes each. Lazy hash-chain
+// parsing with repeated offsets, blocks split where the statistics change,
+// each block verbatim, aligned-offset or uncompressed, whichever is
+// smallest, and E8 translation when the data looks like x86 code. Memory:
+// the input (and a translated copy for x86 code), about 4 bytes per window byte for the match
+// finder, and the symbols of one block (at most 1 MB of output). `output` is left empty.
+Encoded compressFolder(const std::vector<uint8_t> &data, int windowBits);
 Encoded encodePlan(const std::vector<PlanBlock> &plan, const Options &options);
 
 } // namespace lzxenc

@@ -50,7 +50,7 @@ StreamEncoder::StreamEncoder(const Options &options, const std::vector<uint8_t> 
     lengthLengths_.assign(kLengthSymbols, 0);
 }
 
-StreamEncoder::Symbol StreamEncoder::matchSymbol(uint32_t length, uint32_t distance, bool aligned) {
+StreamEncoder::Symbol StreamEncoder::matchSymbol(uint32_t length, uint32_t distance) {
     if (length < 2 || length > 257) throw std::invalid_argument("match length outside 2..257");
     Symbol symbol{length, 0};
     int header = static_cast<int>(length) - 2;
@@ -79,11 +79,6 @@ StreamEncoder::Symbol StreamEncoder::matchSymbol(uint32_t length, uint32_t dista
         const uint32_t extra = static_cast<uint32_t>(formatted - slotBase_[slot]);
         symbol.extraBits = slotBits_[slot];
         symbol.extra = extra;
-        if (aligned && slotBits_[slot] >= 3) {
-            symbol.extraBits = slotBits_[slot] - 3;
-            symbol.extra = extra >> 3;
-            symbol.aligned = static_cast<int>(extra & 7);
-        }
         r = {distance, r[0], r[1]};
     }
     symbol.main = kLiterals + 8 * slot + header;
@@ -115,12 +110,22 @@ void StreamEncoder::writeBlockHeader(BlockKind kind, uint32_t size) {
 void StreamEncoder::writeBlock(BlockKind kind, const std::vector<Token> &tokens, size_t start,
                                uint32_t size,
                                const std::optional<std::array<uint32_t, 3>> &repeats) {
+    writeEither(kind, false, tokens, start, size, repeats);
+}
+
+void StreamEncoder::writeBestBlock(const std::vector<Token> &tokens, size_t start, uint32_t size) {
+    writeEither(BlockKind::Verbatim, true, tokens, start, size, std::nullopt);
+}
+
+void StreamEncoder::writeEither(BlockKind kind, bool chooseKind, const std::vector<Token> &tokens,
+                                size_t start, uint32_t size,
+                                const std::optional<std::array<uint32_t, 3>> &repeats) {
     if (size == 0 || size >= (1u << 24))
         throw std::invalid_argument("block size outside 1..2^24-1");
     if (kind != BlockKind::Uncompressed) {
         const std::array<uint32_t, 3> repeatsBefore = repeats_;
-        const CodedBlock coded = codeBlock(kind, tokens, start);
-        if (!options_.storeIncompressible || coded.bits < 8ull * size) {
+        const CodedBlock coded = codeBlock(kind, chooseKind, tokens, start);
+        if (!(options_.storeIncompressible || chooseKind) || coded.bits < 8ull * size) {
             writeBlockHeader(kind, size);
             writeCoded(kind, coded);
             return;
@@ -142,8 +147,7 @@ void StreamEncoder::writeUncompressed(size_t start, uint32_t size,
     size_t pos = start;
     for (uint32_t left = size; left > 0;) {
         const uint32_t piece = std::min(left, writer_.roomInFrame());
-        for (uint32_t i = 0; i < piece; ++i)
-            writer_.writeByte(stream_[pos + i]);
+        writer_.writeBytes(stream_.data() + pos, piece);
         writer_.produced(piece);
         pos += piece;
         left -= piece;
@@ -151,11 +155,11 @@ void StreamEncoder::writeUncompressed(size_t start, uint32_t size,
     padPending_ = size & 1;
 }
 
-StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind kind, const std::vector<Token> &tokens,
-                                                   size_t start) {
+StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind &kind, bool chooseKind,
+                                                   const std::vector<Token> &tokens, size_t start) {
     CodedBlock block;
     std::vector<Symbol> &symbols = block.symbols;
-    const bool aligned = kind == BlockKind::Aligned;
+    symbols.reserve(tokens.size() + tokens.size() / 8);
     const uint64_t frame = options_.frameSize;
     size_t pos = start;
     for (const Token &token : tokens) {
@@ -170,7 +174,7 @@ StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind kind, const std::ve
             const uint32_t room = static_cast<uint32_t>(frame - pos % frame);
             const uint32_t piece = std::min(left, room);
             if (piece >= 2) {
-                symbols.push_back(matchSymbol(piece, token.value, aligned));
+                symbols.push_back(matchSymbol(piece, token.value));
             } else {
                 symbols.push_back({1, stream_[pos]});
             }
@@ -181,14 +185,30 @@ StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind kind, const std::ve
 
     std::vector<uint32_t> mainFreq(mainLengths_.size()), lengthFreq(kLengthSymbols),
         alignedFreq(kAlignedSymbols);
+    // In an aligned block the low 3 bits of every offset with at least 3
+    // extra bits come from the aligned tree instead.
     for (const Symbol &s : symbols) {
         ++mainFreq[s.main];
         if (s.length >= 0) ++lengthFreq[s.length];
-        if (s.aligned >= 0) ++alignedFreq[s.aligned];
+        if (s.extraBits >= 3) ++alignedFreq[s.extra & 7];
+    }
+    block.aligned = makeHuffmanCode(alignedFreq, 7);
+    if (chooseKind) {
+        int64_t saved = -3 * kAlignedSymbols; // the aligned tree's own lengths
+        for (int a = 0; a < kAlignedSymbols; ++a)
+            saved += int64_t(alignedFreq[a]) * (3 - block.aligned.lengths[a]);
+        kind = saved > 0 ? BlockKind::Aligned : BlockKind::Verbatim;
+    }
+    if (kind == BlockKind::Aligned) {
+        for (Symbol &s : symbols) {
+            if (s.extraBits < 3) continue;
+            s.aligned = static_cast<int>(s.extra & 7);
+            s.extra >>= 3;
+            s.extraBits -= 3;
+        }
     }
     block.main = makeHuffmanCode(mainFreq, 16);
     block.length = makeHuffmanCode(lengthFreq, 16);
-    block.aligned = makeHuffmanCode(alignedFreq, 7);
     for (const Symbol &s : symbols) {
         block.bits += block.main.lengths[s.main] + static_cast<uint64_t>(s.extraBits);
         if (s.length >= 0) block.bits += block.length.lengths[s.length];
@@ -262,7 +282,6 @@ void StreamEncoder::writeLengths(const std::vector<uint8_t> &lengths,
 Encoded StreamEncoder::finish() {
     Encoded out;
     writer_.finish(out.blocks, out.outputSizes);
-    out.output = stream_;
     out.fullPadWords = fullPadWords_;
     return out;
 }
