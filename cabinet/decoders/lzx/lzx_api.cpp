@@ -17,7 +17,9 @@ struct LzxContext {
     uint32_t signature;
     CabAllocFn alloc;
     CabFreeFn free;
-    DecompressorFiles files; // kept for the interface; LZX needs no files
+    // The host's file services belong to the context record of every method;
+    // LZX itself never opens a file.
+    DecompressorFiles files;
     uint32_t blockMax;
     lzx::State *state;
 };
@@ -60,8 +62,6 @@ int LzxCreate(uint32_t *blockMax, const LzxConfig *config, CabAllocFn alloc, Cab
         free(context);
         return decOutOfMemory;
     }
-    state->alloc = alloc;
-    state->free = free;
     state->windowSize = windowSize;
     state->windowMask = windowSize - 1;
     state->slotCount = lzx::slotCountForWindow(windowSize);

@@ -42,27 +42,45 @@ public:
         refill();
     }
 
-    // Tops the buffer up to at least 49 unread bits.
+    // Tops the buffer up to at least 48 unread bits (never 64, so that a
+    // shift by the count stays defined).
     void refill() {
-        if (bits_ > 48) return;
+        if (bits_ >= 48) return;
         if (pos_ + 8 <= count_) {
-            uint64_t raw;
-            std::memcpy(&raw, data_ + pos_, 8);
-            // Bring the four little-endian words into reading order, first word on top.
-            raw = (raw << 32) | (raw >> 32);
-            raw = ((raw & 0x0000FFFF0000FFFFull) << 16) | ((raw >> 16) & 0x0000FFFF0000FFFFull);
-            const int words = (64 - bits_) >> 4;
-            buffer_ |= (raw >> (64 - 16 * words)) << (64 - bits_ - 16 * words);
-            bits_ += 16 * words;
-            pos_ += 2 * static_cast<size_t>(words);
+            refillFast();
             return;
         }
-        while (bits_ <= 48) {
+        while (bits_ < 48) {
             uint64_t word = byteAt(pos_) | (byteAt(pos_ + 1) << 8);
             buffer_ |= word << (48 - bits_);
             bits_ += 16;
             pos_ += 2;
         }
+    }
+
+    // Bytes the fast refill needs ahead of the reader: two refills of one
+    // 8-byte load each, per iteration of a hot loop.
+    static constexpr uint32_t kFastMargin = 16;
+
+    // Whether a hot-loop iteration may run without any bound check: the
+    // loads of its two refills lie inside the data, and every symbol it
+    // starts lies before the symbol limit.
+    bool hasFastInput() const { return pos_ + kFastMargin <= count_; }
+
+    // Tops the buffer up to at least 48 unread bits with one unaligned
+    // 8-byte load, without a branch; only where the 8 bytes at the reader's
+    // position lie inside the data (hasFastInput() holds for two calls). Bits of a partly
+    // taken word land below the counted ones: they are the stream's true
+    // next bits, so a later refill ORs the same values over them.
+    void refillFast() {
+        uint64_t raw;
+        std::memcpy(&raw, data_ + pos_, 8);
+        raw = (raw << 32) | (raw >> 32);
+        raw = ((raw & 0x0000FFFF0000FFFFull) << 16) | ((raw >> 16) & 0x0000FFFF0000FFFFull);
+        buffer_ |= raw >> bits_;
+        const int words = (63 - bits_) >> 4;
+        bits_ += 16 * words;
+        pos_ += 2 * static_cast<size_t>(words);
     }
 
     // The top n bits (n <= 32), not consumed.
@@ -121,8 +139,10 @@ private:
     uint32_t count_ = 0;
     size_t pos_ = 0;   // next byte to load
     size_t start_ = 0; // where the current run of words began
+    // Unread bits, left-aligned. Below the `bits_` counted ones lie zeros or
+    // the stream's true next bits (a fast refill's uncounted rest).
     uint64_t buffer_ = 0;
-    int bits_ = 0;
+    int bits_ = 0; // counted unread bits in `buffer_`, 0 to 63
     uint64_t symbolLimit_ = 0;
     uint64_t overrunLimit_ = 0;
 };

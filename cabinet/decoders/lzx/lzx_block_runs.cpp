@@ -1,5 +1,41 @@
 // Output runs: literals and matches of verbatim and aligned blocks, raw bytes
-// of uncompressed blocks.
+// of uncompressed blocks. This is where an LZX folder spends its time.
+//
+// Bit buffer. `BitReader` keeps up to 63 unread bits left-aligned in a 64-bit
+// word. The hot loop refills it once per iteration with one unaligned 8-byte
+// load, the four 16-bit words swapped into reading order and ORed in below
+// the unread bits; whole words are counted, so a refill leaves 48 to 63 bits
+// and never branches. 48 bits cover two main-tree codes and a length code
+// (16 bits each); the extra bits of a distance (at most 17, plus a 7-bit
+// aligned code) get a second refill.
+//
+// Tables. Each tree has a direct table indexed by its first bits: 12 for the
+// main tree, whose codes nearly all fit, 8 for the length tree and pretree, 7
+// for the aligned tree. An entry packs the code length and the symbol
+// (`length << 16 | symbol`), so a lookup yields both; the rare longer code
+// continues through a small binary tree, one bit per level. Tables are built
+// per block for the symbols the window's position slots allow.
+//
+// Hot loop. While the output has room for a literal and a longest match and
+// the input holds two refills' bytes (`hasFastInput`), an iteration decodes
+// without any bound check: a main symbol; if it is a literal, a second main
+// symbol from the same refill (two literals per refill, the common case in
+// text); if one is a match, its length, slot and distance. The only check is
+// the one every match needs anyway: its source must lie inside the current
+// folder. Near the end of the output or input the careful loop takes over and
+// checks the input limit and the room left before each symbol.
+//
+// Copies. A match whose source and destination are at least 8 bytes apart
+// and do not wrap around the window is copied in 8-byte words, the last word
+// ending exactly at the match's end: the bytes after it are still window
+// history that later matches may read, so nothing is written past a match.
+// Short and overlapping matches, and those that wrap, go byte by byte.
+//
+// Where the time goes (perf, 2 MB window): on text the table lookups and
+// copies; on code, whose greedy parse leaves many short matches reaching far
+// back, the first load of a match's source, which misses the caches (the
+// window is larger than L2). A smaller window decodes the same code data
+// about 30% faster for nearly the same compressed size.
 #include "lzx_blocks.h"
 
 #include <cstring>
@@ -45,6 +81,54 @@ inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos, uint32_t dis
         out[i] = window[(src + i) & mask];
 }
 
+// One match: its length and distance from the symbol `m - 256 = 8 * slot +
+// header` and the bits after it, with the repeated offsets updated. The
+// reader holds at least 16 bits for the length symbol; the extra bits are
+// refilled for here.
+template <bool Aligned, bool Fast> struct MatchDecoder {
+    const State &state;
+    uint32_t r0, r1, r2;
+
+    inline uint32_t length(BitReader &in, int header) const {
+        uint32_t length = static_cast<uint32_t>(header);
+        if (length == 7) length = static_cast<uint32_t>(state.lengthTable.decode(in)) + 7;
+        return length + kMinMatch;
+    }
+
+    inline uint32_t distance(BitReader &in, int slot) {
+        uint32_t distance;
+        if (slot == 0) return r0;
+        if (slot == 1) {
+            distance = r1;
+            r1 = r0;
+            r0 = distance;
+            return distance;
+        }
+        if (slot == 2) {
+            distance = r2;
+            r2 = r0;
+            r0 = distance;
+            return distance;
+        }
+        if (Fast)
+            in.refillFast();
+        else
+            in.refill();
+        const int extraBits = kExtraBits[slot];
+        distance = kSlotBase[slot] - 2;
+        if (Aligned && extraBits >= 3) {
+            distance += in.take(extraBits - 3) << 3;
+            distance += static_cast<uint32_t>(state.alignedTable.decode(in));
+        } else {
+            distance += in.take(extraBits);
+        }
+        r2 = r1;
+        r1 = r0;
+        r0 = distance;
+        return distance;
+    }
+};
+
 template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     // A local copy of the bit input: window stores (bytes, which may alias
     // anything) then do not force it back to memory after every literal.
@@ -58,9 +142,46 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     // cancels out).
     const uint32_t reachBase = state.windowFill - pos;
     const uint32_t windowSize = state.windowSize;
-    uint32_t r0 = state.r0, r1 = state.r1, r2 = state.r2;
-    bool ok = true;
+    auto reachable = [&](uint32_t distance) {
+        return distance <= pos + reachBase && distance <= windowSize;
+    };
 
+    // Hot loop: one iteration decodes a literal, two literals, or a
+    // literal-or-nothing and a match, without bound checks. Its guard leaves
+    // room for the longest match after a literal and two refills' input.
+    {
+        MatchDecoder<Aligned, true> match{state, state.r0, state.r1, state.r2};
+        while (end - pos >= 1 + kMaxMatch && in.hasFastInput()) {
+            in.refillFast(); // >= 48 bits: two main symbols and a length symbol
+            int symbol = state.mainTable.decode(in);
+            if (symbol < kMainLiterals) {
+                window[pos++] = static_cast<uint8_t>(symbol);
+                symbol = state.mainTable.decode(in);
+                if (symbol < kMainLiterals) {
+                    window[pos++] = static_cast<uint8_t>(symbol);
+                    continue;
+                }
+            }
+            const int header = symbol - kMainLiterals;
+            const uint32_t length = match.length(in, header & 7);
+            const uint32_t distance = match.distance(in, header >> 3);
+            if (!reachable(distance)) {
+                state.in = in;
+                state.windowPos = pos;
+                return false;
+            }
+            copyMatch(window, mask, pos, distance, length);
+            pos += length;
+        }
+        state.r0 = match.r0;
+        state.r1 = match.r1;
+        state.r2 = match.r2;
+    }
+
+    // Careful loop: symbol by symbol, checking the input limit and the room
+    // left before each.
+    MatchDecoder<Aligned, false> match{state, state.r0, state.r1, state.r2};
+    bool ok = true;
     while (pos < end) {
         if (in.atSymbolLimit()) {
             ok = false;
@@ -72,38 +193,10 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
             window[pos++] = static_cast<uint8_t>(symbol);
             continue;
         }
-        const int slot = (symbol - kMainLiterals) >> 3;
-        uint32_t length = static_cast<uint32_t>((symbol - kMainLiterals) & 7);
-        if (length == 7) length = static_cast<uint32_t>(state.lengthTable.decode(in)) + 7;
-        length += kMinMatch;
-
-        uint32_t distance;
-        if (slot == 0) {
-            distance = r0;
-        } else if (slot == 1) {
-            distance = r1;
-            r1 = r0;
-            r0 = distance;
-        } else if (slot == 2) {
-            distance = r2;
-            r2 = r0;
-            r0 = distance;
-        } else {
-            in.refill();
-            const int extraBits = kExtraBits[slot];
-            distance = kSlotBase[slot] - 2;
-            if (Aligned && extraBits >= 3) {
-                distance += in.take(extraBits - 3) << 3;
-                distance += static_cast<uint32_t>(state.alignedTable.decode(in));
-            } else {
-                distance += in.take(extraBits);
-            }
-            r2 = r1;
-            r1 = r0;
-            r0 = distance;
-        }
-
-        if (length > end - pos || distance > pos + reachBase || distance > windowSize) {
+        const int header = symbol - kMainLiterals;
+        const uint32_t length = match.length(in, header & 7);
+        const uint32_t distance = match.distance(in, header >> 3);
+        if (length > end - pos || !reachable(distance)) {
             ok = false;
             break;
         }
@@ -112,9 +205,9 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     }
 
     state.in = in;
-    state.r0 = r0;
-    state.r1 = r1;
-    state.r2 = r2;
+    state.r0 = match.r0;
+    state.r1 = match.r1;
+    state.r2 = match.r2;
     state.windowPos = pos;
     return ok;
 }

@@ -54,5 +54,6 @@ constexpr int kLengthSymbols = 249;
 constexpr int kAlignedSymbols = 8;
 constexpr int kPretreeSymbols = 20;
 constexpr int kMinMatch = 2;
+constexpr uint32_t kMaxMatch = 257;
 
 } // namespace lzx

@@ -3,7 +3,6 @@
 // host's allocate callback (the state record and the window).
 #pragma once
 
-#include "cab_callbacks.h"
 #include "lzx_bit_reader.h"
 #include "lzx_huffman.h"
 #include "lzx_slots.h"
@@ -23,9 +22,6 @@ enum BlockType : int {
 constexpr uint32_t kE8TranslatedCalls = 32768;
 
 struct State {
-    CabAllocFn alloc;
-    CabFreeFn free;
-
     uint32_t windowSize; // a power of two, 2^15 to 2^21
     uint32_t windowMask;
     uint8_t *window;
