@@ -3,6 +3,8 @@
 #include "file_helpers.h"
 #include "text_encoding.h"
 
+#include "common/write_all.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,11 +115,7 @@ int saveShellLink(const std::u16string &linkPath, const ShellLink &link) {
     int fd = createFileBeside(path, temp);
     if (fd < 0) return errno;
     int error = 0;
-    for (std::size_t done = 0; done < text.size() && !error;) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
+    if (io::writeAll(fd, text.data(), text.size()) != text.size()) error = errno;
     if (!error && fchmod(fd, 0755) != 0) error = errno;
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;

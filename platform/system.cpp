@@ -3,6 +3,8 @@
 #include "file_helpers.h"
 #include "text_encoding.h"
 
+#include "common/write_all.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -36,14 +38,8 @@ int copyContents(int in, int out) {
             return errno;
         }
         if (n == 0) return 0;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += w;
-        }
+        if (io::writeAll(out, buffer, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
+            return errno;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "posix_host.h"
 
+#include "common/write_all.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -88,15 +90,8 @@ int32_t read(int handle, void *buffer, uint32_t count) {
 }
 
 int32_t write(int handle, const void *buffer, uint32_t count) {
-    const char *p = static_cast<const char *>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(handle, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done ? int32_t(done) : -1;
-        done += uint32_t(n);
-    }
-    return int32_t(done);
+    const std::size_t done = vorn::io::writeAll(handle, buffer, count);
+    return done || count == 0 ? int32_t(done) : -1;
 }
 
 int close(int handle) {

@@ -2,6 +2,8 @@
 // by the reader and the writer so that both agree on every byte.
 #pragma once
 
+#include "common/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -43,20 +45,11 @@ constexpr uint16_t kAttrSystem = 0x04;
 constexpr uint16_t kAttrArchive = 0x20;
 constexpr uint16_t kAttrRunAfterExtract = 0x40;
 
-inline uint16_t get16(const uint8_t *p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const uint8_t *p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put16(uint8_t *p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
+// Little-endian fields.
+using vorn::le::get16;
+using vorn::le::get32;
+using vorn::le::put16;
+using vorn::le::put32;
 
 // Block checksum: the seed XORed with every little-endian 32-bit word of the
 // range, then the 1 to 3 trailing bytes folded in most significant first.

@@ -3,6 +3,7 @@
 #include "install_engine.h"
 #include "qt_text.h"
 
+#include "common/write_all.h"
 #include "platform/system.h"
 #include "platform/text_encoding.h"
 
@@ -20,16 +21,8 @@ QString writePrivateTempFile(const QString &tempFolder, const QByteArray &bytes)
     std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-registry-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return {};
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    bool written = true;
-    while (left > 0 && written) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        data += n > 0 ? n : 0;
-        left -= n > 0 ? n : 0;
-    }
+    const auto size = static_cast<size_t>(bytes.size());
+    bool written = io::writeAll(fd, bytes.constData(), size) == size;
     // A write the system could not complete may be reported only by the close.
     written = ::close(fd) == 0 && written;
     if (!written) {

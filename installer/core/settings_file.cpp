@@ -1,5 +1,8 @@
 #include "settings_file.h"
 
+#include "common/little_endian.h"
+#include "common/write_all.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,21 +16,10 @@ constexpr uint8_t kSignature[4] = {0x02, 0x6F, 0x76, 0x74};
 constexpr uint64_t kCountOffset = 8;
 constexpr uint64_t kFirstRecord = 12;
 
-uint16_t le16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t le32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void put16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using vorn::le::get16;
+using vorn::le::get32;
+using vorn::le::put16;
+using vorn::le::put32;
 
 } // namespace
 
@@ -56,22 +48,13 @@ bool SettingsFile::readAt(uint64_t offset, void *data, size_t size) const {
 }
 
 bool SettingsFile::writeAt(uint64_t offset, const void *data, size_t size) const {
-    const auto *in = static_cast<const uint8_t *>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, in, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        in += n;
-        offset += static_cast<uint64_t>(n);
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return io::writeAllAt(fd_, data, size, static_cast<off_t>(offset)) == size;
 }
 
 bool SettingsFile::readCount(uint32_t &count) const {
     uint8_t raw[4];
     if (!readAt(kCountOffset, raw, 4)) return false;
-    count = le32(raw);
+    count = get32(raw);
     return true;
 }
 
@@ -85,7 +68,7 @@ uint32_t SettingsFile::open(const std::string &path) {
         close();
         return BadSignatureOrData;
     }
-    if (le32(head + 4) != 1) {
+    if (get32(head + 4) != 1) {
         close();
         return BadFormatVersion;
     }
@@ -107,8 +90,8 @@ uint32_t SettingsFile::readProductRecord(uint8_t *buffer, uint16_t &length) {
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t header[4];
         if (!readAt(pos, header, 4)) return NoProductRecord;
-        const uint16_t type = le16(header);
-        const uint16_t len = le16(header + 2);
+        const uint16_t type = get16(header);
+        const uint16_t len = get16(header + 2);
         if (type == ProductRecordType) {
             if (len > ProductRecordSize) return ProductRecordTooLong;
             if (!readAt(pos + 4, buffer, len)) return BadSignatureOrData;
@@ -128,8 +111,8 @@ uint32_t SettingsFile::writeRecord(const uint8_t *data, uint16_t length, uint16_
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t header[4];
         if (!readAt(pos, header, 4)) return BadSignatureOrData;
-        const uint16_t oldLength = le16(header + 2);
-        if (le16(header) != type) {
+        const uint16_t oldLength = get16(header + 2);
+        if (get16(header) != type) {
             pos += 4u + oldLength;
             continue;
         }
@@ -222,12 +205,7 @@ Staging stageCopy(const std::string &path, std::string &temp, uint32_t &code) {
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(copy, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += w;
-        }
+        ok = io::writeAll(copy, buffer, static_cast<size_t>(n)) == static_cast<size_t>(n);
     }
     int error = ok ? 0 : (errno ? errno : EIO);
     ::close(source);
