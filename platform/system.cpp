@@ -28,21 +28,6 @@ std::string narrow(const std::u16string &s) {
     return utf16ToUtf8(s);
 }
 
-// Copies the bytes of one open file into another.
-int copyContents(int in, int out) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        if (io::writeAll(out, buffer, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
-            return errno;
-    }
-}
-
 } // namespace
 
 std::u16string programPath() {
@@ -88,30 +73,20 @@ int copyFile(const std::u16string &source, const std::u16string &destination, Co
         return EEXIST;
     }
     // Write beside the destination, then move it into place.
-    std::string temp;
-    int out = createFileBeside(dst, temp);
-    if (out < 0) {
-        int e = errno;
-        close(in);
-        return e;
-    }
-    int error = copyContents(in, out);
+    const BesideCopy copy = copyBeside(in, st, dst, CopyKeeps{false, true});
     close(in);
-    if (!error && fchmod(out, st.st_mode & 07777) != 0) error = errno;
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!error && futimens(out, times) != 0) error = errno;
-    if (close(out) != 0 && !error) error = errno;
-    if (!error) {
-        if (mode == CopyMode::FailIfExists) {
-            // link() fails when the name exists, so a file that appeared
-            // meanwhile is not replaced either.
-            if (link(temp.c_str(), dst.c_str()) != 0) error = errno;
-            // File systems without hard links: the closest safe step.
-            if ((error == EPERM || error == EOPNOTSUPP) && access(dst.c_str(), F_OK) != 0)
-                error = rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno;
-        } else if (rename(temp.c_str(), dst.c_str()) != 0) {
-            error = errno;
-        }
+    if (copy.error) return copy.error;
+    const std::string &temp = copy.name;
+    int error = 0;
+    if (mode == CopyMode::FailIfExists) {
+        // link() fails when the name exists, so a file that appeared
+        // meanwhile is not replaced either.
+        if (link(temp.c_str(), dst.c_str()) != 0) error = errno;
+        // File systems without hard links: the closest safe step.
+        if ((error == EPERM || error == EOPNOTSUPP) && access(dst.c_str(), F_OK) != 0)
+            error = rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno;
+    } else if (rename(temp.c_str(), dst.c_str()) != 0) {
+        error = errno;
     }
     unlink(temp.c_str());
     return error;

@@ -2,6 +2,7 @@
 
 #include "common/little_endian.h"
 #include "common/write_all.h"
+#include "platform/file_helpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -172,49 +173,30 @@ namespace {
 
 enum class Staging { Staged, InPlace, Failed };
 
-// Copies the file at path to a new file beside it with the same permissions,
-// so that an update can be made on the copy and moved over the original only
-// when complete. InPlace when there is no file to copy or no copy can be
-// created there (the update then works on the file itself, as before); Failed
-// with errno in code when the copy could not be completed (a full disk).
+// Copies the file at path to a new file beside it with the same owner and
+// permissions, so that an update can be made on the copy and moved over the
+// original only when complete. InPlace when there is no file to copy or no copy
+// can be made there (the update then works on the file itself, as before); that
+// includes a file owned by someone else, which a copy would take over, since
+// only root may give a file away. Failed with errno in code when the copy could
+// not be completed (a full disk).
 Staging stageCopy(const std::string &path, std::string &temp, uint32_t &code) {
     const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return Staging::InPlace;
     struct stat st {};
-    temp = path + ".XXXXXX";
-    const int copy = ::fstat(source, &st) == 0 ? ::mkstemp(temp.data()) : -1;
-    if (copy < 0) {
+    if (::fstat(source, &st) != 0) {
         ::close(source);
         return Staging::InPlace;
     }
-    // Same owner and permissions as the file it will replace. Only root may give a
-    // file to another owner: when the file is someone else's (a shared installation
-    // the user may write), a copy would take it over, so the file is updated in place.
-    if (::fchown(copy, st.st_uid, st.st_gid) != 0) {
-        ::close(source);
-        ::close(copy);
-        ::unlink(temp.c_str());
-        return Staging::InPlace;
-    }
-    bool ok = ::fchmod(copy, st.st_mode & 07777) == 0;
-    uint8_t buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(source, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = io::writeAll(copy, buffer, static_cast<size_t>(n)) == static_cast<size_t>(n);
-    }
-    int error = ok ? 0 : (errno ? errno : EIO);
+    const platform::BesideCopy copy = platform::copyBeside(source, st, path, {true, false});
     ::close(source);
-    // A write the system could not complete may be reported only by the close.
-    if (::close(copy) != 0 && error == 0) error = errno;
-    if (error == 0) return Staging::Staged;
-    code = static_cast<uint32_t>(error);
-    ::unlink(temp.c_str());
-    return Staging::Failed;
+    if (!copy.created) return Staging::InPlace;
+    if (copy.error) {
+        code = static_cast<uint32_t>(copy.error);
+        return Staging::Failed;
+    }
+    temp = copy.name;
+    return Staging::Staged;
 }
 
 // Makes the staged copy the file: flushed to disk, then renamed over it.
