@@ -135,6 +135,12 @@ std::string utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    // Malformed input comes back as U+FFFD, so only well-formed text
+    // survives the round trip unchanged.
+    return utf16ToUtf8(utf8ToUtf16(bytes)) == bytes;
+}
+
 int ansiCodePage(Language language) {
     return language == Language::Chinese ? 936 : 1252;
 }
@@ -169,6 +175,15 @@ std::string toAnsiCodePage(std::u16string_view text, Language language) {
 std::u16string fromAnsiCodePage(std::string_view bytes, Language language) {
     std::string utf8 = convert("UTF-8", codePageName(language), bytes, 1, "\xEF\xBF\xBD", nullptr);
     return utf8ToUtf16(utf8);
+}
+
+bool codePageToUtf8(std::string_view bytes, int codePage, std::string &out) {
+    constexpr int kUtf8CodePage = 65001;
+    const std::string name = codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage);
+    bool ok = false;
+    std::string result = convert("UTF-8", name.c_str(), bytes, 1, "\xEF\xBF\xBD", &ok);
+    if (ok) out = std::move(result);
+    return ok;
 }
 
 std::u16string foldCase(std::u16string_view text) {

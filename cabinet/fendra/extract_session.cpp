@@ -182,6 +182,10 @@ private:
         }
     }
 
+    std::string nameOf(const CabNotification &note) const {
+        return options_.entryName ? options_.entryName(entryOf(note)) : note.string1;
+    }
+
     bool accepted(const CabNotification &note) const {
         return !options_.filter || options_.filter(entryOf(note));
     }
@@ -208,7 +212,7 @@ private:
 
     int partialFile(const CabNotification &note) {
         if (options_.followWholeSet && chainIndex_ == 0 && missing_.empty() && accepted(note))
-            missing_ = display(note.string1);
+            missing_ = display(nameOf(note));
         return 0;
     }
 
@@ -228,7 +232,8 @@ private:
 
     int copyFile(const CabNotification &note) {
         if (!accepted(note)) return 0;
-        const std::string shown = display(note.string1);
+        const std::string name = nameOf(note);
+        const std::string shown = display(name);
         const uint32_t size = uint32_t(note.count);
         s_.progress_.setStatus(options_.statusPrefix + shown);
         s_.progress_.setPercent(s_.percentage_);
@@ -243,7 +248,7 @@ private:
             channel = std::make_unique<SinkChannel>(*options_.sink, size);
         } else {
             std::string why;
-            std::unique_ptr<PendingFile> file = pendingFile(note.string1, &why);
+            std::unique_ptr<PendingFile> file = pendingFile(name.c_str(), &why);
             if (!file) return why.empty() ? -1 : refuse(shown, why);
             channel = std::make_unique<FileChannel>(std::move(file), size);
         }

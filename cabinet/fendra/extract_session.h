@@ -71,6 +71,9 @@ struct ExtractOptions {
     EntrySink *sink = nullptr;
     // Which entries to write; all when empty.
     std::function<bool(const EntryInfo &)> filter;
+    // The name an entry is written under and shown as (backslashes between
+    // folders); the stored name when empty (fendra decodes names here).
+    std::function<std::string(const EntryInfo &)> entryName;
     // How an entry name appears in status lines and messages.
     std::function<std::string(const std::string &)> displayName;
     // Status line before each file: this prefix and the displayed name.

@@ -53,6 +53,35 @@ TEST(TextEncoding, AnsiCodePageFollowsTheLanguage) {
     EXPECT_EQ(fromAnsiCodePage("caf\xE9", Language::English), u"café");
 }
 
+TEST(TextEncoding, CodePagesByNumberAndUtf8Validity) {
+    struct Case {
+        std::string bytes;
+        int codePage;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"\xD6\xD0\xCE\xC4", 936, "中文"},
+        {"caf\xE9 \x80", 1252, "café €"},
+        {"\x82\xA0", 932, "あ"},
+        {"\x83\x5C", 932, "ソ"}, // a trail byte that is a backslash in ASCII
+        {"\x80", 437, "Ç"},
+        {"\xD0\xBF\xFF", 65001, "п\xEF\xBF\xBD"}, // UTF-8 itself, the broken byte replaced
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        EXPECT_TRUE(codePageToUtf8(c.bytes, c.codePage, out)) << c.codePage;
+        EXPECT_EQ(out, c.utf8) << c.codePage;
+    }
+    std::string out = "kept";
+    EXPECT_FALSE(codePageToUtf8("x", 99999, out));
+    EXPECT_EQ(out, "kept");
+
+    for (const char *valid : {"", "plain", "中文", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"})
+        EXPECT_TRUE(isValidUtf8(valid)) << valid;
+    for (const char *invalid : {"\xE9t\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8"})
+        EXPECT_FALSE(isValidUtf8(invalid)) << invalid;
+}
+
 TEST(TextEncoding, CaseFoldingForNames) {
     EXPECT_TRUE(equalsIgnoreCase(u"REGISTER", u"register"));
     EXPECT_TRUE(equalsIgnoreCase(u"ÉTÉ", u"été"));

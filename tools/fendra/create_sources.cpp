@@ -24,10 +24,6 @@ const char kBackslashInName[] = "its name holds a backslash, which separates fol
 
 using FileId = std::pair<dev_t, ino_t>;
 
-bool isValidUtf8(const std::string &text) {
-    return vorn::platform::utf16ToUtf8(vorn::platform::utf8ToUtf16(text)) == text;
-}
-
 const char *kindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
@@ -113,7 +109,7 @@ private:
     void addFile(const std::string &path, const std::string &name, const struct stat &st) {
         if (name.size() > cabfmt::kMaxName)
             return problem(path, "its stored name is longer than 255 bytes");
-        if (!isValidUtf8(name)) return problem(path, "its name is not valid UTF-8");
+        if (!vorn::platform::isValidUtf8(name)) return problem(path, "its name is not valid UTF-8");
         if (uint64_t(st.st_size) > kMaxEntrySize)
             return problem(path, "is larger than 4 GB, the most one cabinet entry can hold");
         const FileId id{st.st_dev, st.st_ino};
