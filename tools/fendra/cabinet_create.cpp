@@ -2,6 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
+#include "common/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,22 +66,13 @@ bool writeWhole(const std::string &path, const std::vector<uint8_t> &bytes, std:
         *why = std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            *why = put < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
-            return false;
-        }
-        done += size_t(put);
-    }
-    if (::close(fd) != 0) {
+    const bool written = vorn::io::writeAll(fd, bytes.data(), bytes.size()) == bytes.size();
+    if (!written) *why = std::strerror(errno);
+    if (::close(fd) != 0 && written) {
         *why = std::strerror(errno);
         return false;
     }
-    return true;
+    return written;
 }
 
 // A set ID that stays the same for the same names and sizes (FNV-1a), so
@@ -121,10 +113,6 @@ public:
         result_.problems = std::move(sources.problems);
         if (!result_.problems.empty()) return std::move(result_);
         if (!checkNames() || !checkTotal(sources.files)) return std::move(result_);
-        // TODO: LZX and Quantum once the writer compresses them itself.
-        if (options_.compressionType != cabwriter::kTypeStored &&
-            options_.compressionType != cabwriter::kTypeMszip)
-            return fail(options_.cabinet + ": this build writes only stored and MSZIP folders");
 
         cabwriter::CabSpec spec;
         spec.folders[0].compressionType = options_.compressionType;

@@ -1,7 +1,7 @@
 #include "create_command.h"
 
+#include "cab_writer.h"
 #include "cabinet_create.h"
-#include "create_method.h"
 #include "terminal_progress.h"
 
 #include <cerrno>
@@ -78,7 +78,7 @@ int runCreateCommand(int argc, char **argv) {
         } else if (optionValue(argc, argv, &i, "-m", &value) ||
                    optionValue(argc, argv, &i, "--method", &value)) {
             if (!value) return usageError(arg + " needs a method");
-            std::optional<uint16_t> type = parseCreateMethod(value);
+            std::optional<uint16_t> type = cabwriter::parseCompressionMethod(value);
             if (!type) return usageError(std::string("unknown method '") + value + "'");
             options.compressionType = *type;
         } else if (optionValue(argc, argv, &i, "--max-size", &value)) {

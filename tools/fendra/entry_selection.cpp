@@ -1,7 +1,6 @@
 #include "entry_selection.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "common/write_all.h"
 
 void selectEntries(EntrySelection &selection, ExtractOptions &options) {
     options.entryName = [&selection](const EntryInfo &entry) {
@@ -14,12 +13,5 @@ void selectEntries(EntrySelection &selection, ExtractOptions &options) {
 }
 
 bool DescriptorSink::write(const uint8_t *data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= size_t(put);
-    }
-    return true;
+    return vorn::io::writeAll(fd_, data, size) == size;
 }

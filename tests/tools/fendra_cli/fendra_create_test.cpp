@@ -95,7 +95,9 @@ TEST(FendraCreate, RoundTripsThroughExtract) {
         const char *method;
         uint32_t maxSize; // 0: one cabinet
     } cases[] = {
-        {"stored", 0}, {"mszip", 0}, {"stored", 20000}, {"mszip", 40000}, {"MSZIP", 70000},
+        {"stored", 0},     {"mszip", 0},      {"lzx:15", 0},     {"lzx:21", 0},
+        {"quantum:10", 0}, {"quantum:21", 0}, {"stored", 20000}, {"mszip", 40000},
+        {"MSZIP", 70000},  {"lzx:16", 40000}, {"LZX:21", 40000}, {"quantum:15", 40000},
     };
     const std::vector<TreeFile> tree = sampleTree();
     for (const Case &c : cases) {
