@@ -1,52 +1,74 @@
 // Decoding of one data block: the arithmetic decoder over the adaptive
 // models, raw extra bits, and the LZ77 copy into the window.
+//
+// Where the time goes. Every byte of output costs at least two arithmetic-
+// coded symbols (selector and literal), and each symbol three 32-bit
+// divisions (the target, then the new high and low), a linear search of the
+// model's entries from the most frequent, and an adaptation that adds to
+// every entry up to the symbol's. That is why this decoder runs at a
+// fraction of a Huffman decoder's speed; what can be made cheap is around
+// it:
+//  - Bit buffer: a 64-bit word, left-aligned, topped up a byte at a time
+//    only when a request needs more bits than it holds. Raw extra bits (up to
+//    19) come out of it in one shift.
+//  - Renormalisation: the leading bits that low and high share are shifted
+//    out together (counted with one count-leading-zeros), taking that many
+//    code bits at once; only the rare underflow case goes a bit at a time.
+//  - Adaptation: the entries' cumulative frequencies sit in the low halves
+//    of 32-bit words and never carry, so raising entries 0 to i is a run of
+//    word additions that the compiler vectorises.
+//  - Copies: a match that neither wraps nor overlaps moves with memmove and
+//    memcpy; the rest goes byte by byte.
 #include "quantum_context.h"
 #include "quantum_tables.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
 
-// Bits of the block, most significant first. Reading past the last byte
-// yields 0 bits and records that the input was exhausted.
+// Bits of the block, most significant first, through a 64-bit buffer that a
+// refill tops up a byte at a time. Reading past the last byte yields 0 bits;
+// the input counts as exhausted once such a bit has been taken.
 class BitInput {
 public:
-    BitInput(const uint8_t *input, uint32_t count) : next_(input), end_(input + count) {}
+    BitInput(const uint8_t *input, uint32_t count)
+        : next_(input), end_(input + count), limit_(8 * uint64_t{count}) {}
 
-    uint32_t bit() {
-        if (bits_ == 0) {
-            if (next_ == end_) {
-                exhausted_ = true;
-                return 0;
-            }
-            current_ = *next_++;
-            bits_ = 8;
-        }
-        --bits_;
-        return (current_ >> bits_) & 1u;
-    }
-
-    uint32_t raw(int count) {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 1) | bit();
+    // The next n bits (0 to 32) as a number, the first bit most significant.
+    uint32_t bits(int n) {
+        if (n == 0) return 0;
+        if (available_ < n) refill();
+        const auto value = static_cast<uint32_t>(buffer_ >> (64 - n));
+        buffer_ <<= n;
+        available_ -= n;
+        consumed_ += static_cast<uint64_t>(n);
         return value;
     }
 
-    bool exhausted() const { return exhausted_; }
+    bool exhausted() const { return consumed_ > limit_; }
 
 private:
+    void refill() {
+        while (available_ <= 56) {
+            const uint64_t byte = next_ < end_ ? *next_++ : 0;
+            buffer_ |= byte << (56 - available_);
+            available_ += 8;
+        }
+    }
+
     const uint8_t *next_;
     const uint8_t *end_;
-    uint32_t current_ = 0;
-    int bits_ = 0;
-    bool exhausted_ = false;
+    uint64_t limit_;        // bits in the block
+    uint64_t consumed_ = 0; // bits taken so far, past the end included
+    uint64_t buffer_ = 0;   // unread bits, left-aligned
+    int available_ = 0;     // unread bits in `buffer_`, 0 to 64
 };
 
 // The arithmetic decoder with 16-bit low, high and code registers.
 class ArithmeticDecoder {
 public:
-    explicit ArithmeticDecoder(BitInput &in) : in_(in) { code_ = uint16_t(in_.raw(16)); }
+    explicit ArithmeticDecoder(BitInput &in) : in_(in) { code_ = uint16_t(in_.bits(16)); }
 
     int decode(QuantumModel &model) {
         const QuantumModelEntry *entry = model.entries;
@@ -69,19 +91,29 @@ public:
     }
 
 private:
+    // Shifts out the leading bits that low and high share, all at once, then
+    // handles the underflow case (the interval straddles the middle closely)
+    // one shift at a time, as long as it lasts.
     void renormalise() {
         for (;;) {
-            if ((low_ ^ high_) & 0x8000) {
-                // Underflow: the interval straddles the middle closely.
-                if (!((low_ & 0x4000) && !(high_ & 0x4000))) return;
-                code_ ^= 0x4000;
-                low_ &= 0x3FFF;
-                high_ |= 0x4000;
+            const uint32_t differ = uint32_t(low_ ^ high_);
+            if (!(differ & 0x8000)) {
+                const int n = differ ? std::countl_zero(uint16_t(differ)) : 16;
+                shift(n);
+                continue;
             }
-            low_ = uint16_t(low_ << 1);
-            high_ = uint16_t((high_ << 1) | 1);
-            code_ = uint16_t((code_ << 1) | in_.bit());
+            if (!((low_ & 0x4000) && !(high_ & 0x4000))) return;
+            code_ ^= 0x4000;
+            low_ &= 0x3FFF;
+            high_ |= 0x4000;
+            shift(1);
         }
+    }
+
+    void shift(int n) {
+        low_ = uint16_t(uint32_t(low_) << n);
+        high_ = uint16_t((uint32_t(high_) << n) | ((1u << n) - 1));
+        code_ = uint16_t((uint32_t(code_) << n) | in_.bits(n));
     }
 
     BitInput &in_;
@@ -158,11 +190,11 @@ bool decodeItems(QuantumContext &context, Window window, BitInput &in, uint8_t *
             positions = &models.position5;
         } else {
             const QuantumSlot &slot = kQuantumLengthSlot[decoder.decode(models.length)];
-            length = slot.base + in.raw(slot.extraBits) + kQuantumLength6Min;
+            length = slot.base + in.bits(slot.extraBits) + kQuantumLength6Min;
             positions = &models.position6;
         }
         const QuantumSlot &slot = kQuantumPositionSlot[decoder.decode(*positions)];
-        const uint32_t distance = slot.base + in.raw(slot.extraBits) + 1;
+        const uint32_t distance = slot.base + in.bits(slot.extraBits) + 1;
         if (outputCount - produced < length) {
             failed = true; // the match runs past the block's output
             break;

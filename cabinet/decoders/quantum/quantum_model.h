@@ -5,7 +5,9 @@
 // adapt their models through the same functions, so they stay in step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr int kQuantumMaxModelSymbols = 64;
 // Each coded symbol adds this to its own frequency.
@@ -39,7 +41,20 @@ inline void quantumModelAdapt(QuantumModel &model, int index);
 void quantumModelRescale(QuantumModel &model);
 
 inline void quantumModelAdapt(QuantumModel &model, int index) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Each entry read as one 32-bit word has its cumulative value in the low
+    // half, which never carries into the symbol (it stays below 2^16): plain
+    // word additions, which the compiler turns into vector adds.
+    static_assert(sizeof(QuantumModelEntry) == 4 && offsetof(QuantumModelEntry, cumulative) == 0);
+    for (int i = 0; i <= index; ++i) {
+        uint32_t word;
+        std::memcpy(&word, &model.entries[i], sizeof word);
+        word += kQuantumModelStep;
+        std::memcpy(&model.entries[i], &word, sizeof word);
+    }
+#else
     for (int i = 0; i <= index; ++i)
         model.entries[i].cumulative += kQuantumModelStep;
+#endif
     if (model.entries[0].cumulative > kQuantumModelLimit) quantumModelRescale(model);
 }
