@@ -44,7 +44,8 @@ CabContext *CabMakeContext(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
     ctx->files = {open, read, write, close, seek};
     ctx->processorType = processorType;
     ctx->headerHandle = ctx->dataHandle = ctx->outputHandle = -1;
-    ctx->headerReserveSize = ctx->folderEntrySize = ctx->blockHeaderSize = kSizeUnknown;
+    ctx->headerReserveKnown = false;
+    ctx->folderEntrySize = ctx->blockHeaderSize = kSizeUnknown;
     ctx->compressionType = cabMethodNone;
     ctx->currentFolder = kNoFolder;
     return ctx;

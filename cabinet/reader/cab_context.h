@@ -7,8 +7,8 @@
 #include "decompressor.h"
 
 constexpr uint32_t kNoFolder = 0xFFFF;
-constexpr uint16_t kSizeUnknown = 0xFFFF;
-constexpr uint32_t kPathBuffer = 256; // bytes, with the terminating zero
+constexpr uint16_t kSizeUnknown = 0xFFFF; // folder-entry and block-header sizes only
+constexpr uint32_t kPathBuffer = 256;     // bytes, with the terminating zero
 
 struct CabContext {
     CabError *error;
@@ -33,6 +33,10 @@ struct CabContext {
     uint8_t header[cabfmt::kHeaderSize];
     int64_t folderEntriesAt;
 
+    // Known once the first cabinet with reserve sizes was opened. A flag of
+    // its own: every 16-bit value, 0xFFFF too, is a size a cabinet may give,
+    // and a marker taken from them would make that size go unread.
+    bool headerReserveKnown;
     uint16_t headerReserveSize;
     uint8_t *headerReserve;
     uint16_t folderEntrySize;

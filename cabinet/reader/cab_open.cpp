@@ -51,18 +51,17 @@ bool readReserve(CabContext *ctx, uint8_t *folderReserve, uint8_t *dataReserve) 
     if (!readFull(ctx, ctx->headerHandle, sizes, sizeof sizes)) return fail(ctx, cabErrNotACabinet);
     *folderReserve = sizes[2];
     *dataReserve = sizes[3];
-    if (ctx->headerReserveSize == kSizeUnknown) {
-        ctx->headerReserveSize = get16(sizes);
-        if (ctx->headerReserveSize) {
-            ctx->headerReserve = static_cast<uint8_t *>(ctx->alloc(ctx->headerReserveSize));
-            if (!ctx->headerReserve) {
-                ctx->headerReserveSize = kSizeUnknown;
-                return fail(ctx, cabErrAllocFail);
-            }
+    if (!ctx->headerReserveKnown) {
+        const uint16_t size = get16(sizes);
+        if (size) {
+            ctx->headerReserve = static_cast<uint8_t *>(ctx->alloc(size));
+            if (!ctx->headerReserve) return fail(ctx, cabErrAllocFail);
         }
+        ctx->headerReserveSize = size;
+        ctx->headerReserveKnown = true;
     }
     // The area is read with the size fixed by the first cabinet that had one.
-    if (ctx->headerReserveSize && ctx->headerReserveSize != kSizeUnknown &&
+    if (ctx->headerReserveSize &&
         !readFull(ctx, ctx->headerHandle, ctx->headerReserve, ctx->headerReserveSize))
         return fail(ctx, cabErrNotACabinet);
     return true;
@@ -134,7 +133,7 @@ bool openCabinet(CabContext *ctx, const char *name, bool expectSet, uint16_t set
         CabDecryptRecord &rec = ctx->decryptRecord;
         rec.kind = decryptNewCabinet;
         rec.user = ctx->user;
-        bool hasReserve = ctx->headerReserveSize && ctx->headerReserveSize != kSizeUnknown;
+        bool hasReserve = ctx->headerReserveSize != 0;
         rec.cabinet.reserve = hasReserve ? ctx->headerReserve : nullptr;
         rec.cabinet.reserveSize = hasReserve ? ctx->headerReserveSize : 0;
         rec.cabinet.setId = headerField16(ctx, kOffSetId);

@@ -99,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.dataReserveSize = 20;
                                       return s;
                                   }},
+                      // 65535 is an ordinary size: the reserve is skipped, not
+                      // taken for "not yet known" and read as folder entries.
+                      ContentCase{"HeaderReserveOf65535",
+                                  [] {
+                                      CabSpec s = threeFiles();
+                                      s.headerReserveSize = 0xFFFF;
+                                      s.headerReserve = std::vector<uint8_t>(0xFFFF, 0xEE);
+                                      return s;
+                                  }},
                       ContentCase{"ReserveFlagWithZeroSizes",
                                   [] {
                                       CabSpec s = threeFiles();
