@@ -86,9 +86,7 @@ class ExtractSession::Pass {
 public:
     Pass(ExtractSession &session, bool extracting)
         : s_(session), options_(session.options_), extracting_(extracting) {
-        ctx_ =
-            CabMakeContext(posixhost::alloc, posixhost::release, posixhost::open, posixhost::read,
-                           channels::write, channels::close, posixhost::seek, 1, &error_);
+        ctx_ = posixhost::makeContext(&error_, channels::write, channels::close);
     }
     ~Pass() {
         if (ctx_) CabFreeContext(ctx_);

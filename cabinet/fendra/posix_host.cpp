@@ -49,7 +49,7 @@ unsigned posixMode(int cabMode) {
     return mode;
 }
 
-int openScratchFile() {
+int openScratchFile(uint32_t) {
     const char *dir = std::getenv("TMPDIR");
     std::string folder = dir && *dir ? dir : "/tmp";
     int fd = -1;
@@ -64,7 +64,7 @@ int openScratchFile() {
 }
 
 int open(const char *path, int flags, int mode) {
-    if (path[0] == '*' && path[1] == '\0') return openScratchFile();
+    if (path[0] == '*' && path[1] == '\0') return openScratchFile(0);
     int fd;
     // Without blocking, so that a FIFO (or /dev/stdin) named as a cabinet
     // cannot hang the reader; and only regular files are kept.
@@ -104,8 +104,10 @@ int64_t seek(int handle, int64_t offset, int origin) {
     return ::lseek(handle, off_t(offset), whence);
 }
 
-CabContext *makeContext(CabError *error) {
-    return CabMakeContext(alloc, release, open, read, write, close, seek, 1, error);
+CabContext *makeContext(CabError *error, CabWriteFn writeFn, CabCloseFn closeFn) {
+    CabContext *ctx = CabMakeContext(alloc, release, open, read, writeFn, closeFn, seek, 1, error);
+    if (ctx) CabSetScratchFile(ctx, openScratchFile);
+    return ctx;
 }
 
 } // namespace posixhost

@@ -41,7 +41,7 @@ CabContext *CabMakeContext(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
     ctx->write = write;
     ctx->close = close;
     ctx->seek = seek;
-    ctx->files = {open, read, write, close, seek};
+    ctx->files = {open, read, write, close, seek, nullptr};
     ctx->processorType = processorType;
     ctx->headerHandle = ctx->dataHandle = ctx->outputHandle = -1;
     ctx->headerReserveKnown = false;
@@ -49,6 +49,10 @@ CabContext *CabMakeContext(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
     ctx->compressionType = cabMethodNone;
     ctx->currentFolder = kNoFolder;
     return ctx;
+}
+
+void CabSetScratchFile(CabContext *ctx, CabOpenScratchFn openScratch) {
+    ctx->files.openScratch = openScratch;
 }
 
 int CabIsCabinet(CabContext *ctx, int handle, CabinetInfo *info) {

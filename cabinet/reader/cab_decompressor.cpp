@@ -1,5 +1,6 @@
 // Dispatch of a folder's compression type to the stored copy or to the
-// MSZIP, Quantum and LZX decompressors, and ownership of the block buffers.
+// MSZIP, Quantum and LZX decompressors through one table of operations per
+// method, and ownership of the block buffers.
 #include "cab_context.h"
 
 #include <cstring>
@@ -13,25 +14,62 @@ int windowBits(uint16_t type) {
     return (type >> 8) & 0x1F;
 }
 
-// Create for the current type; handle == nullptr makes it a size query.
-int createFor(CabContext *ctx, uint32_t *compressedSize, void **handle) {
+// What the reader needs of one compression method. create takes the folder's
+// whole compression type and builds the method's configuration from it; a
+// null handle makes it a size query.
+struct MethodOps {
+    int (*create)(const CabContext *ctx, uint16_t type, uint32_t *compressedSize, void **handle);
+    int (*decompress)(void *handle, const uint8_t *input, uint32_t inputCount, uint8_t *output,
+                      uint32_t *outputCount);
+    int (*reset)(void *handle);
+    int (*destroy)(void *handle);
+    // MSZIP is asked for up to the buffer size and says what it produced;
+    // Quantum and LZX are asked for exactly the block's uncompressed count.
+    bool outputCountIsLimit;
+};
+
+int createMszip(const CabContext *ctx, uint16_t, uint32_t *compressedSize, void **handle) {
     uint32_t blockMax = kCabBlockMax;
-    switch (method(ctx->compressionType)) {
-    case cabMethodMszip:
-        return MszipCreate(&blockMax, ctx->alloc, ctx->free, compressedSize, handle);
-    case cabMethodQuantum: {
-        QuantumConfig config{windowBits(ctx->compressionType), ctx->processorType};
-        return QuantumCreate(&blockMax, &config, ctx->alloc, ctx->free, compressedSize, handle,
-                             &ctx->files);
-    }
-    case cabMethodLzx: {
-        LzxConfig config{1 << windowBits(ctx->compressionType)};
-        return LzxCreate(&blockMax, &config, ctx->alloc, ctx->free, compressedSize, handle,
+    return MszipCreate(&blockMax, ctx->alloc, ctx->free, compressedSize, handle);
+}
+
+int createQuantum(const CabContext *ctx, uint16_t type, uint32_t *compressedSize, void **handle) {
+    uint32_t blockMax = kCabBlockMax;
+    QuantumConfig config{windowBits(type), ctx->processorType};
+    return QuantumCreate(&blockMax, &config, ctx->alloc, ctx->free, compressedSize, handle,
                          &ctx->files);
-    }
+}
+
+int createLzx(const CabContext *ctx, uint16_t type, uint32_t *compressedSize, void **handle) {
+    uint32_t blockMax = kCabBlockMax;
+    LzxConfig config{1 << windowBits(type)};
+    return LzxCreate(&blockMax, &config, ctx->alloc, ctx->free, compressedSize, handle,
+                     &ctx->files);
+}
+
+constexpr MethodOps kMszipOps{createMszip, MszipDecompress, MszipReset, MszipDestroy, true};
+constexpr MethodOps kQuantumOps{createQuantum, QuantumDecompress, QuantumReset, QuantumDestroy,
+                                false};
+constexpr MethodOps kLzxOps{createLzx, LzxDecompress, LzxReset, LzxDestroy, false};
+
+// The operations of a type's method; nullptr for stored data, for no
+// decompressor selected and for unknown methods.
+const MethodOps *opsFor(uint16_t type) {
+    switch (method(type)) {
+    case cabMethodMszip:
+        return &kMszipOps;
+    case cabMethodQuantum:
+        return &kQuantumOps;
+    case cabMethodLzx:
+        return &kLzxOps;
     default:
-        return decBadConfig;
+        return nullptr;
     }
+}
+
+void dropType(CabContext *ctx) {
+    freeBlockBuffers(ctx);
+    ctx->compressionType = cabMethodNone;
 }
 
 } // namespace
@@ -42,51 +80,17 @@ void freeBlockBuffers(CabContext *ctx) {
     ctx->compressed = ctx->uncompressed = nullptr;
 }
 
-namespace {
-
-void freeBuffers(CabContext *ctx) {
-    freeBlockBuffers(ctx);
-}
-
-} // namespace
-
 bool releaseDecompressor(CabContext *ctx) {
-    int rc = decOk;
-    switch (method(ctx->compressionType)) {
-    case cabMethodMszip:
-        rc = MszipDestroy(ctx->decompressor);
-        break;
-    case cabMethodQuantum:
-        rc = QuantumDestroy(ctx->decompressor);
-        break;
-    case cabMethodLzx:
-        rc = LzxDestroy(ctx->decompressor);
-        break;
-    default:
-        break;
-    }
-    if (rc != decOk) return false;
+    const MethodOps *ops = opsFor(ctx->compressionType);
+    if (ops && ops->destroy(ctx->decompressor) != decOk) return false;
     ctx->decompressor = nullptr;
-    freeBuffers(ctx);
+    freeBlockBuffers(ctx);
     return true;
 }
 
 bool resetDecompressor(CabContext *ctx) {
-    int rc = decOk;
-    switch (method(ctx->compressionType)) {
-    case cabMethodMszip:
-        rc = MszipReset(ctx->decompressor);
-        break;
-    case cabMethodQuantum:
-        rc = QuantumReset(ctx->decompressor);
-        break;
-    case cabMethodLzx:
-        rc = LzxReset(ctx->decompressor);
-        break;
-    default:
-        break;
-    }
-    return rc == decOk || fail(ctx, cabErrDecompressFail);
+    const MethodOps *ops = opsFor(ctx->compressionType);
+    return !ops || ops->reset(ctx->decompressor) == decOk || fail(ctx, cabErrDecompressFail);
 }
 
 bool selectDecompressor(CabContext *ctx, uint16_t type) {
@@ -98,14 +102,15 @@ bool selectDecompressor(CabContext *ctx, uint16_t type) {
         ctx->compressionType = cabMethodNone;
         return fail(ctx, cabErrBadCompressionType);
     }
-    if (method(type) == cabMethodStored) {
+    const MethodOps *ops = opsFor(type);
+    if (!ops) {
         ctx->compressedSize = kCabBlockMax;
-    } else if (createFor(ctx, &ctx->compressedSize, nullptr) != decOk) {
+    } else if (ops->create(ctx, type, &ctx->compressedSize, nullptr) != decOk) {
         ctx->compressionType = cabMethodNone;
         return fail(ctx, cabErrDecompressFail);
     }
     ctx->compressed = static_cast<uint8_t *>(ctx->alloc(ctx->compressedSize));
-    if (method(type) == cabMethodStored) {
+    if (!ops) {
         // Stored data is its own output: one buffer serves as both, which
         // spares a copy of every block.
         ctx->uncompressed = ctx->compressed;
@@ -113,16 +118,14 @@ bool selectDecompressor(CabContext *ctx, uint16_t type) {
         ctx->uncompressed = static_cast<uint8_t *>(ctx->alloc(ctx->uncompressedSize));
     }
     if (!ctx->uncompressed) {
-        freeBuffers(ctx);
-        ctx->compressionType = cabMethodNone;
+        dropType(ctx);
         return fail(ctx, cabErrAllocFail);
     }
-    if (method(type) == cabMethodStored) return true;
+    if (!ops) return true;
     void *handle = nullptr;
-    int rc = createFor(ctx, &ctx->compressedSize, &handle);
+    int rc = ops->create(ctx, type, &ctx->compressedSize, &handle);
     if (rc != decOk) {
-        freeBuffers(ctx);
-        ctx->compressionType = cabMethodNone;
+        dropType(ctx);
         return fail(ctx, rc == decOutOfMemory ? cabErrAllocFail : cabErrDecompressFail);
     }
     ctx->decompressor = handle;
@@ -131,32 +134,18 @@ bool selectDecompressor(CabContext *ctx, uint16_t type) {
 
 bool decompressBlock(CabContext *ctx, uint32_t *produced) {
     const uint32_t inputCount = blockCompressed(ctx);
-    uint32_t count = blockUncompressed(ctx);
-    int rc = decOk;
-    switch (method(ctx->compressionType)) {
-    case cabMethodStored:
+    const MethodOps *ops = opsFor(ctx->compressionType);
+    if (!ops) {
+        if (method(ctx->compressionType) != cabMethodStored) return fail(ctx, cabErrDecompressFail);
         if (ctx->uncompressed != ctx->compressed)
             std::memcpy(ctx->uncompressed, ctx->compressed, inputCount);
-        count = inputCount;
-        break;
-    case cabMethodMszip:
-        count = ctx->uncompressedSize;
-        rc = MszipDecompress(ctx->decompressor, ctx->compressed, inputCount, ctx->uncompressed,
-                             &count);
-        break;
-    case cabMethodQuantum:
-        rc = QuantumDecompress(ctx->decompressor, ctx->compressed, inputCount, ctx->uncompressed,
-                               &count);
-        break;
-    case cabMethodLzx:
-        rc = LzxDecompress(ctx->decompressor, ctx->compressed, inputCount, ctx->uncompressed,
-                           &count);
-        break;
-    default:
-        rc = decBadContext;
-        break;
+        *produced = inputCount;
+        return true;
     }
-    if (rc != decOk) return fail(ctx, cabErrDecompressFail);
+    uint32_t count = ops->outputCountIsLimit ? ctx->uncompressedSize : blockUncompressed(ctx);
+    if (ops->decompress(ctx->decompressor, ctx->compressed, inputCount, ctx->uncompressed,
+                        &count) != decOk)
+        return fail(ctx, cabErrDecompressFail);
     *produced = count;
     return true;
 }

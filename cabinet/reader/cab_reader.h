@@ -10,6 +10,7 @@
 #pragma once
 
 #include "cab_callbacks.h"
+#include "decompressor.h"
 
 #include <cstdint>
 
@@ -131,6 +132,11 @@ int CabIsCabinet(CabContext *context, int handle, CabinetInfo *info);
 // inserted). flags is reserved (0). decrypt and user may be null.
 int CabUnpack(CabContext *context, const char *cabinetName, const char *folderPath, int flags,
               CabNotifyFn notify, CabDecryptFn decrypt, void *user);
+
+// Gives the decompressors a typed way to a scratch file (Quantum pages its
+// window through one when the window cannot be allocated). Without it they
+// ask the open callback for the name "*".
+void CabSetScratchFile(CabContext *context, CabOpenScratchFn openScratch);
 
 // Releases the decompressor, the buffers, open cabinet handles and the
 // context. Always 1.

@@ -56,7 +56,7 @@ int64_t seek(int handle, int64_t offset, int origin) {
 }
 
 const DecompressorFiles *files() {
-    static const DecompressorFiles callbacks{open, read, write, close, seek};
+    static const DecompressorFiles callbacks{open, read, write, close, seek, nullptr};
     return &callbacks;
 }
 

@@ -111,7 +111,8 @@ bool quantumSpillOpen(QuantumSpill &spill, uint32_t windowSize, CabAllocFn alloc
     for (int i = 0; i < 4; ++i)
         name[2 + i] = static_cast<char>(windowSize >> (8 * i));
     spill.files = files;
-    spill.file = files->open(name, kSpillOpenFlags, kSpillOpenMode);
+    spill.file = files->openScratch ? files->openScratch(windowSize)
+                                    : files->open(name, kSpillOpenFlags, kSpillOpenMode);
     if (spill.file == -1) return false;
     spill.pageCount = windowSize / kQuantumPageSize;
     spill.table = static_cast<QuantumPageSlot *>(alloc(spill.pageCount * sizeof(QuantumPageSlot)));

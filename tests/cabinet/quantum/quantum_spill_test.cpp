@@ -32,6 +32,37 @@ TEST(QuantumSpill, AsksTheHostForTheStarFile) {
     EXPECT_EQ(testHeap().live, 0u);
 }
 
+// A host with the typed call is asked through it, with the window size, and
+// not through open("*").
+TEST(QuantumSpill, AsksATypedHostThroughItsOwnCall) {
+    TestHostScope host;
+    testHeap().refuseFrom = 1u << 16;
+    testHeap().pageBudget = 4;
+    static uint32_t askedFor;
+    askedFor = 0;
+    static DecompressorFiles typed;
+    typed = *testFiles();
+    typed.openScratch = [](uint32_t windowSize) {
+        askedFor = windowSize;
+        return testFiles()->open("scratch", 0, 0);
+    };
+    uint32_t blockMax = 32768, inputSize = 0;
+    QuantumConfig config{16, 1};
+    void *handle = nullptr;
+    ASSERT_EQ(QuantumCreate(&blockMax, &config, testAlloc, testFree, &inputSize, &handle, &typed),
+              decOk);
+    EXPECT_EQ(askedFor, 65536u);
+    EXPECT_EQ(testSpillFile().opens, 1);
+    EXPECT_EQ(testSpillFile().openedName, std::string("scratc")) << "not the name \"*\"";
+    const std::vector<uint8_t> data = makePayload(Payload::Structured, 200000, 16);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(decodeBlocks(handle, quantumCompress(data, 16), out), decOk);
+    EXPECT_TRUE(out == data);
+    EXPECT_GT(testSpillFile().writes, 0);
+    EXPECT_EQ(QuantumDestroy(handle), decOk);
+    EXPECT_EQ(testSpillFile().closes, 1);
+}
+
 TEST(QuantumSpill, RoundTripsThroughAPageCache) {
     struct Case {
         int bits;

@@ -60,7 +60,7 @@ int64_t seekSpill(int handle, int64_t offset, int origin) {
     return spillFile.position;
 }
 
-const DecompressorFiles files = {openSpill, readSpill, writeSpill, closeSpill, seekSpill};
+const DecompressorFiles files = {openSpill, readSpill, writeSpill, closeSpill, seekSpill, nullptr};
 
 } // namespace
 

@@ -128,7 +128,7 @@ int64_t MemoryFs::seek(int id, int64_t offset, int origin) {
 }
 
 const DecompressorFiles *MemoryFs::fileCallbacks() {
-    static const DecompressorFiles files{MemoryFs::open, MemoryFs::read, MemoryFs::write,
-                                         MemoryFs::close, MemoryFs::seek};
+    static const DecompressorFiles files{MemoryFs::open,  MemoryFs::read, MemoryFs::write,
+                                         MemoryFs::close, MemoryFs::seek, nullptr};
     return &files;
 }

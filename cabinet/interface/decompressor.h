@@ -55,14 +55,22 @@ struct LzxConfig {
     int32_t windowSize;
 };
 
+// An anonymous read-write scratch file for a window of windowSize bytes,
+// gone when closed; a handle for the other file callbacks, or -1.
+typedef int (*CabOpenScratchFn)(uint32_t windowSize);
+
 // File services handed to Quantum and LZX (Quantum pages its window through a
-// spill file when the window cannot be allocated).
+// spill file when the window cannot be allocated). A host that has
+// openScratch is asked through it; any other host is asked by the name "*"
+// through open, with the window size as 32-bit little-endian number after
+// the terminating zero.
 struct DecompressorFiles {
     CabOpenFn open;
     CabReadFn read;
     CabWriteFn write;
     CabCloseFn close;
     CabSeekFn seek;
+    CabOpenScratchFn openScratch; // may be null
 };
 
 // Create: blockMax is clamped (MSZIP, Quantum: 0 or above 32768 becomes
