@@ -26,7 +26,8 @@
 // checks the input limit and the room left before each symbol.
 //
 // Copies. A match whose source and destination are at least 8 bytes apart
-// and do not wrap around the window is copied in 8-byte words, the last word
+// and do not wrap around the window is copied in 8-byte words (16-byte ones
+// when it is long and they are 16 apart), the last word
 // ending exactly at the match's end: the bytes after it are still window
 // history that later matches may read, so nothing is written past a match.
 // Short and overlapping matches, and those that wrap, go byte by byte.
@@ -62,7 +63,15 @@ inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos, uint32_t dis
         // reads bytes that are final; the last chunk ends exactly at the
         // match end and may rewrite bytes with the same values.
         const uint8_t *from = window + src;
-        if (length >= 8) {
+        // (A source that wraps to just ahead of the destination must stay
+        // a whole chunk ahead, or the last chunk would read bytes already
+        // overwritten.)
+        if (length >= 16 && apart >= 16 && apart <= mask + 1 - 16) {
+            uint32_t i = 0;
+            for (; i + 16 <= length; i += 16)
+                copyChunk<16>(out + i, from + i);
+            if (i < length) copyChunk<16>(out + length - 16, from + length - 16);
+        } else if (length >= 8) {
             uint32_t i = 0;
             for (; i + 8 <= length; i += 8)
                 copyChunk<8>(out + i, from + i);

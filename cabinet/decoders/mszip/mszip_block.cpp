@@ -1,3 +1,40 @@
+// Decoding of one MSZIP data block: "CK" and a raw deflate stream, decoded
+// straight into the caller's buffer, which is also the history window.
+//
+// Bit buffer. A 64-bit word holds the unread bits, least significant first.
+// The hot loop refills it without a branch: one unaligned 8-byte load ORed
+// in above the unread bits, the input pointer advanced by the whole bytes
+// that fitted, the count set to at least 56. The bits above the count are
+// the input's true next bits, so the next refill ORs the same values again.
+// The careful path adds a byte at a time and zero bytes past the end, and
+// counts those, so that taking a bit beyond the input is seen as an overrun.
+//
+// Tables (mszip_huffman.h). The literal/length table is indexed by the next
+// 11 bits, the distance table by 8, with subtables for longer codes. One
+// 32-bit entry packs what decoding needs: the codeword bits to drop, flags
+// (literal, link, end-of-block or invalid), the codeword plus extra bits to
+// take, and the value (a literal byte, or a length or distance base), so a
+// length or distance is one lookup, one shift and one add.
+//
+// Hot loop. While the input holds two 8-byte loads and the output has room
+// for three literals and a longest match, an iteration runs without bound
+// checks: a refill gives 56 bits, enough for three literal codes of up to 15
+// bits, so up to three literals come out of one refill; a length code (at
+// most 20 bits with its extra bits) and a distance code (28) follow a second
+// refill. The careful loop finishes the block symbol by symbol.
+//
+// Copies (mszip_copy.h). The bytes after the write position still hold the
+// previous block's output, which later references may read, so a copy never
+// writes past its own end: overlapping copies go in chunks no wider than the
+// distance, the last chunk ending exactly at the match's end; distance 1 is
+// a memset. A source before this block's first byte reads the previous
+// block's output at the end of the buffer, and must lie inside the folder.
+//
+// Where the time goes (perf, real headers and libraries): the chain from a
+// refill to the table load and the test of the entry's flags, then the
+// copies. libdeflate, which decodes into its own buffer, may over-copy past a
+// match's end and look up the next entry while a copy runs; exact copies into
+// the shared window are what keeps this decoder behind it.
 #include "mszip_block.h"
 
 #include "mszip_bits.h"
