@@ -51,14 +51,14 @@ struct FolderValue {
     std::u16string (SystemFolders::*folder)() const;
 };
 
-constexpr const char *kCurrentVersion = "software\\microsoft\\windows\\currentversion";
-constexpr const char *kShellFolders =
-    "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
+// The folded names of the keys that hold folder values.
+const std::string kCurrentVersionFold = utf16ToUtf8(foldCase(kCurrentVersionKey));
+const std::string kShellFoldersFold = utf16ToUtf8(foldCase(kShellFoldersKey));
 
 const FolderValue kFolderValues[] = {
-    {0, kCurrentVersion, u"ProgramFilesDir", &SystemFolders::programBaseFolder},
-    {1, kShellFolders, u"Programs", &SystemFolders::programMenuFolder},
-    {1, kShellFolders, u"Desktop", &SystemFolders::desktopFolder},
+    {0, kCurrentVersionFold.c_str(), u"ProgramFilesDir", &SystemFolders::programBaseFolder},
+    {1, kShellFoldersFold.c_str(), u"Programs", &SystemFolders::programMenuFolder},
+    {1, kShellFoldersFold.c_str(), u"Desktop", &SystemFolders::desktopFolder},
 };
 
 // The key itself or one of its parents holds a folder value.
@@ -198,6 +198,17 @@ RegStatus RegistryStore::deleteKey(Hive hive, const std::u16string &path) {
     return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
 }
 
+std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hive hive,
+                                                const std::u16string &path,
+                                                const std::u16string &name) {
+    const KeyPath key = keyPath(hive, path);
+    for (const FolderValue &v : kFolderValues) {
+        if (v.hive == key.hive && key.fold() == v.keyFold && equalsIgnoreCase(name, v.name))
+            return (folders.*v.folder)();
+    }
+    return std::nullopt;
+}
+
 RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
                                     const std::u16string &name, RegValue &out) const {
     KeyPath key = keyPath(hive, path);
@@ -213,11 +224,10 @@ RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
         impl_->error = impl_->db.error();
         return RegStatus::StoreError;
     }
-    for (const FolderValue &v : kFolderValues) {
-        if (v.hive == key.hive && key.fold() == v.keyFold && equalsIgnoreCase(name, v.name)) {
-            out = RegValue::string((impl_->folders.*v.folder)());
-            return RegStatus::Ok;
-        }
+    if (std::optional<std::u16string> folder =
+            folderValueAnswer(impl_->folders, hive, path, name)) {
+        out = RegValue::string(*folder);
+        return RegStatus::Ok;
     }
     return RegStatus::NotFound;
 }

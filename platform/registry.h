@@ -78,6 +78,19 @@ enum class RegStatus {
 std::optional<std::pair<Hive, std::u16string>> parseKeyName(std::u16string_view fullName);
 std::u16string hiveName(Hive hive); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
 
+// The keys of the values answered from the system folders.
+inline constexpr char16_t kCurrentVersionKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion";
+inline constexpr char16_t kShellFoldersKey[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// The system folders' answer for one of the values above (ProgramFilesDir,
+// Programs, Desktop; names matched without regard to case); nullopt for any
+// other value. A store gives it unless it holds a value of its own, and a
+// reader without a store can fall back on it.
+std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hive hive,
+                                                const std::u16string &path,
+                                                const std::u16string &name);
+
 class RegistryStore {
 public:
     // Opens (creating when needed) the store at databasePath; nullptr with a

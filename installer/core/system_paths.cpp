@@ -4,41 +4,33 @@
 #include "qt_text.h"
 
 namespace vorn::setup {
-namespace {
-
-const QString kShellFolders =
-    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-
-} // namespace
-
-QString registryFolder(const platform::RegistryStore *store, platform::Hive hive,
-                       const QString &key, const QString &name, const QString &fallback) {
+QString registryFolder(const platform::RegistryStore *store, const platform::SystemFolders &folders,
+                       platform::Hive hive, const std::u16string &key, const std::u16string &name) {
     platform::RegValue value;
-    if (store && store->queryValue(hive, u16(key), u16(name), value) == platform::RegStatus::Ok)
+    if (store && store->queryValue(hive, key, name, value) == platform::RegStatus::Ok)
         if (const auto text = value.text(); text && !text->empty())
             return withTrailingSlash(qs(*text));
-    return withTrailingSlash(fallback);
+    return withTrailingSlash(
+        qs(platform::folderValueAnswer(folders, hive, key, name).value_or(std::u16string())));
 }
 
 QString programFilesFolder(const platform::RegistryStore *store,
                            const platform::SystemFolders &folders) {
-    QString base =
-        registryFolder(store, platform::Hive::LocalMachine,
-                       QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
-                       QStringLiteral("ProgramFilesDir"), qs(folders.programBaseFolder()));
+    QString base = registryFolder(store, folders, platform::Hive::LocalMachine,
+                                  platform::kCurrentVersionKey, u"ProgramFilesDir");
     return base.size() > 100 ? withTrailingSlash(qs(folders.programBaseFolder())) : base;
 }
 
 QString programMenuFolder(const platform::RegistryStore *store,
                           const platform::SystemFolders &folders) {
-    return registryFolder(store, platform::Hive::CurrentUser, kShellFolders,
-                          QStringLiteral("Programs"), qs(folders.programMenuFolder()));
+    return registryFolder(store, folders, platform::Hive::CurrentUser, platform::kShellFoldersKey,
+                          u"Programs");
 }
 
 QString desktopFolder(const platform::RegistryStore *store,
                       const platform::SystemFolders &folders) {
-    return registryFolder(store, platform::Hive::CurrentUser, kShellFolders,
-                          QStringLiteral("Desktop"), qs(folders.desktopFolder()));
+    return registryFolder(store, folders, platform::Hive::CurrentUser, platform::kShellFoldersKey,
+                          u"Desktop");
 }
 
 } // namespace vorn::setup

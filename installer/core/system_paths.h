@@ -8,10 +8,10 @@
 
 namespace vorn::setup {
 
-// The text value `name` of `key`, ending with '/'; `fallback` when the store is
-// missing or the value cannot be read.
-QString registryFolder(const platform::RegistryStore *store, platform::Hive hive,
-                       const QString &key, const QString &name, const QString &fallback);
+// The text value `name` of `key`, ending with '/'; the system folders' answer for it
+// when the store is missing or the value cannot be read.
+QString registryFolder(const platform::RegistryStore *store, const platform::SystemFolders &folders,
+                       platform::Hive hive, const std::u16string &key, const std::u16string &name);
 
 // The base folder that the default installation path starts from: ProgramFilesDir,
 // at most 99 characters.

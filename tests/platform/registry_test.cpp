@@ -180,6 +180,17 @@ TEST_F(RegistryTest, FolderValuesComeFromTheSystemFoldersUnlessStored) {
     EXPECT_EQ(listed[0].second.text(), u"/srv/apps/");
     ASSERT_EQ(key->deleteValue(u"ProgramFilesDir"), RegStatus::Ok);
     EXPECT_EQ(key->queryValue(u"ProgramFilesDir")->text(), dir.wide("home/.local/opt/"));
+
+    // The same answers without a store, for readers that have none.
+    const SystemFolders folders = sandboxFolders(dir);
+    EXPECT_EQ(folderValueAnswer(folders, Hive::CurrentUser, u"SOFTWARE\\" + shellFolders.substr(9),
+                                u"desktop"),
+              dir.wide("desk/"));
+    EXPECT_EQ(folderValueAnswer(folders, Hive::LocalMachine, currentVersion, u"ProgramFilesDir"),
+              dir.wide("home/.local/opt/"));
+    EXPECT_EQ(folderValueAnswer(folders, Hive::LocalMachine, shellFolders, u"Desktop"),
+              std::nullopt);
+    EXPECT_EQ(folderValueAnswer(folders, Hive::CurrentUser, shellFolders, u"Fonts"), std::nullopt);
 }
 
 TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
