@@ -118,7 +118,7 @@ void expectFile(const Scene &s, const std::string &name, const std::vector<uint8
     EXPECT_EQ(TempDir::read(path), bytes) << name;
 }
 
-std::vector<uint8_t> lzxBlocksBeforeStart(CabSpec &spec) {
+void lzxBlocksBeforeStart(CabSpec &spec) {
     // The second folder starts with "abc" and a match 1000 bytes back: into
     // the first folder's output, which the window still holds.
     lzxenc::Encoded first = lzxenc::compressFolder(pattern(4000, 5), 15);
@@ -130,14 +130,19 @@ std::vector<uint8_t> lzxBlocksBeforeStart(CabSpec &spec) {
     lzxenc::StreamEncoder encoder({}, stream);
     encoder.writeBlock(lzxenc::BlockKind::Verbatim, tokens, 0, 7, std::nullopt);
     lzxenc::Encoded second = encoder.finish();
-    spec.folders.assign(2, CabFolderSpec{.compressionType = lzxType(15)});
+    CabFolderSpec lzx;
+    lzx.compressionType = lzxType(15);
+    spec.folders.assign(2, lzx);
     for (size_t i = 0; i < first.blocks.size(); ++i)
         spec.folders[0].rawBlocks.push_back({first.blocks[i], uint16_t(first.outputSizes[i])});
     for (size_t i = 0; i < second.blocks.size(); ++i)
         spec.folders[1].rawBlocks.push_back({second.blocks[i], uint16_t(second.outputSizes[i])});
-    spec.files = {{.name = "first.bin", .folder = 0, .sizeOverride = 4000},
-                  {.name = "second.bin", .folder = 1, .sizeOverride = 7}};
-    return pattern(4000, 5);
+    spec.files.resize(2);
+    spec.files[0].name = "first.bin";
+    spec.files[0].sizeOverride = 4000;
+    spec.files[1].name = "second.bin";
+    spec.files[1].folder = 1;
+    spec.files[1].sizeOverride = 7;
 }
 
 std::vector<HostileCase> hostileCases() {
@@ -319,6 +324,7 @@ void runCase(const HostileCase &c, bool tool) {
     c.build(s);
     if (testing::Test::HasFatalFailure()) return;
     const auto before = snapshot(s.root.path(), s.destination);
+    const auto cabinetsBefore = snapshot(s.cabs, "");
     Outcome outcome;
     runFrontEnd(tool, s, outcome);
     EXPECT_EQ(outcome.ok, tool ? c.toolOk : c.libraryOk) << outcome.sink.messages;
@@ -332,8 +338,10 @@ void runCase(const HostileCase &c, bool tool) {
     EXPECT_EQ(after, before);
     if (s.destination == s.cabs)
         for (const auto &[path, what] : snapshot(s.cabs, "")) {
-            auto old = before.find(path);
-            if (old != before.end()) EXPECT_EQ(what, old->second) << path;
+            auto old = cabinetsBefore.find(path);
+            if (old != cabinetsBefore.end()) {
+                EXPECT_EQ(what, old->second) << path;
+            }
         }
     for (const std::string &status : outcome.sink.statuses)
         for (char ch : status)
