@@ -90,6 +90,13 @@ int removeTree(const std::u16string &folder, const TreeStepHook &hook) {
         ::close(fd);
         return error;
     }
+    // The system's root is never a tree to remove, whatever path led to it
+    // ("/", "/tmp/..", a damaged record of an installation folder).
+    struct stat root {};
+    if (::stat("/", &root) == 0 && root.st_dev == opened.st_dev && root.st_ino == opened.st_ino) {
+        ::close(fd);
+        return EBUSY;
+    }
     TreeRemover(opened.st_dev, hook).empty(fd);
     ::close(fd);
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;

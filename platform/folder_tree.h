@@ -22,7 +22,8 @@ using TreeStepHook = std::function<void(TreeStep step, const std::u16string &nam
 // Removes `folder` with everything in it, depth first. When `folder` is itself
 // a link, only the link is removed. Entries that cannot be removed are passed
 // over; the result is 0 when the folder itself is gone, otherwise the errno of
-// its removal (ENOTEMPTY when something was left inside).
+// its removal (ENOTEMPTY when something was left inside). The system's root
+// folder is refused with EBUSY before anything is touched.
 int removeTree(const std::u16string &folder, const TreeStepHook &hook = {});
 
 } // namespace vorn::platform

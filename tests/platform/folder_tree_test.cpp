@@ -6,6 +6,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vorn::platform;
@@ -100,4 +101,25 @@ TEST(RemoveTree, NeverEntersAnotherFileSystem) {
     EXPECT_EQ(dir.read("root/mounted/other.txt"), "other");
     EXPECT_FALSE(pathExists(dir.wide("root/a.txt")));
     umount2(dir.path("root/mounted").c_str(), MNT_DETACH);
+}
+
+TEST(RemoveTree, RefusesTheSystemRoot) {
+    // Tried inside a chroot, so that a removal that went wrong could only empty the
+    // throw-away folder.
+    TempFolder dir;
+    dir.write("survivor", "still here");
+    mkdir(dir.path("sub").c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chroot(dir.path().c_str()) != 0 || chdir("/") != 0) _exit(200);
+        _exit(removeTree(u"/") == EBUSY && removeTree(u"/sub/..") == EBUSY ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "chroot is not allowed here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("survivor"), "still here");
+    EXPECT_TRUE(isFolder(dir.wide("sub")));
 }
