@@ -4,6 +4,8 @@
 #include "cab_writer.h"
 #include "extract_driver.h"
 #include "lzx_encoder.h"
+#include "name_display.h"
+#include "output_channels.h"
 #include "output_files.h"
 #include "quantum_encoder.h"
 #include "temp_dir.h"
@@ -333,4 +335,45 @@ TEST(TerminalProgress, DrawsBarPercentAndTheEndOfTheStatus) {
         EXPECT_EQ(progress.line().substr(0, 17), "[##########] 100%");
     }
     std::fclose(sink);
+}
+
+TEST(NameDisplay, ControlCharactersAndBrokenUtf8AreEscaped) {
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {"plain\\dir\\a.txt", "plain\\dir\\a.txt"},
+        {"\xe4\xb8\xad\xe6\x96\x87.txt", "\xe4\xb8\xad\xe6\x96\x87.txt"}, // valid UTF-8 stays
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"line\nforged", "line\\nforged"},
+        {"tab\there\r", "tab\\there\\r"},
+        {"del\x7f", "del\\x7f"},
+        {"c1\xc2\x9b", "c1\\xc2\\x9b"},            // U+009B, the one-byte CSI
+        {"bad\xff\xfe", "bad\\xff\\xfe"},          // not UTF-8
+        {"cut\xe4\xb8", "cut\\xe4\\xb8"},          // a sequence cut short
+        {"long\xc0\xaf", "long\\xc0\\xaf"},        // an overlong '/'
+        {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"}, // a surrogate
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(escapeName(c.name), c.shown) << c.shown;
+}
+
+// The reader writes an entry through a channel; no entry may produce more
+// than it declared, whatever the decoder hands over.
+TEST(OutputChannels, BytesBeyondTheDeclaredSizeAreRefused) {
+    struct Counting : OutputChannel {
+        using OutputChannel::OutputChannel;
+        bool take(const uint8_t *, uint32_t size) override { return (taken += size), true; }
+        size_t taken = 0;
+    };
+    auto owned = std::make_unique<Counting>(10);
+    Counting *channel = owned.get();
+    const int handle = channels::attach(std::move(owned));
+    EXPECT_LT(handle, -1);
+    const uint8_t bytes[16] = {};
+    EXPECT_EQ(channels::write(handle, bytes, 6), 6);
+    EXPECT_EQ(channels::write(handle, bytes, 5), -1);
+    EXPECT_EQ(channels::write(handle, bytes, 4), 4);
+    EXPECT_EQ(channel->taken, 10u);
+    EXPECT_EQ(channels::close(handle), 0);
+    EXPECT_EQ(channels::write(handle, bytes, 1), -1) << "a closed channel takes nothing";
 }

@@ -176,3 +176,16 @@ TEST(FendraCli, HelpDescribesTheCommands) {
     for (const char *word : {"list", "test", "extract", "-d FOLDER"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
+
+// A name cannot reach the terminal raw or forge a listing line.
+TEST(FendraCli, ListEscapesControlCharactersInNames) {
+    TempDir dir;
+    CabSpec spec;
+    spec.files = {{.name = "red\x1b[31m\nforged.txt", .data = pattern(5)}};
+    writeCabinetFiles(spec, dir.str());
+    CliRun run = fendra(dir, "list set1.cab");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("red\\x1b[31m\\nforged.txt"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << "header, entry, totals";
+}
