@@ -1,13 +1,16 @@
 // Folders the writer compresses itself, read back by our reader and decoders:
 // every method and window, empty and one-byte files, data that reaches past
-// the window, and sets whose blocks are split between cabinets.
+// the window, sets whose blocks are split between cabinets, and the LZX
+// compressor's choices of block kind and call translation.
 #include "cab_writer.h"
+#include "lzx_encoder.h"
 #include "set_round_trip.h"
 
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 using namespace cabwriter;
@@ -164,4 +167,98 @@ TEST(CompressedFolder, WriterLimits) {
     EXPECT_THROW(writeCabinetSet(bigBlock), std::invalid_argument);
     bigBlock.folders[0].rawBlocks[0].compressed.pop_back();
     EXPECT_NO_THROW(writeCabinetSet(bigBlock));
+}
+
+namespace {
+
+// Bits of an LZX stream in the order the decoder reads them: 16-bit
+// little-endian words, most significant bit first.
+class StreamBits {
+public:
+    explicit StreamBits(const std::vector<uint8_t> &bytes) : bytes_(bytes) {}
+    uint32_t take(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++at_) {
+            const size_t word = at_ / 16 * 2;
+            const uint16_t bits = uint16_t(bytes_.at(word) | bytes_.at(word + 1) << 8);
+            value = value << 1 | ((bits >> (15 - at_ % 16)) & 1);
+        }
+        return value;
+    }
+
+private:
+    const std::vector<uint8_t> &bytes_;
+    size_t at_ = 0;
+};
+
+std::vector<uint8_t> ownExecutable(size_t size) {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    std::vector<uint8_t> bytes(size);
+    in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+}
+
+// UTF-8 text of CJK characters U+8000..U+8FFF: every one starts with 0xE8.
+std::vector<uint8_t> cjkText(size_t size) {
+    std::vector<uint8_t> out;
+    uint32_t seed = 11;
+    while (out.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t c = 0x8000 + (seed >> 16) % 64 * 37;
+        out.insert(out.end(),
+                   {0xE8, uint8_t(0x80 | ((c >> 6) & 0x3F)), uint8_t(0x80 | (c & 0x3F))});
+        if ((seed >> 8) % 7 == 0) out.push_back(' ');
+    }
+    return out;
+}
+
+// 16-byte records whose middle is one of a few patterns: the matches lie a
+// multiple of 16 back, so the low bits of their offsets repeat.
+std::vector<uint8_t> records(size_t count) {
+    const std::vector<uint8_t> noise = pattern(count * 8, 5);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < count; ++i) {
+        out.insert(out.end(), noise.begin() + i * 8, noise.begin() + i * 8 + 4);
+        for (int b = 0; b < 8; ++b)
+            out.push_back(uint8_t("ABCDEFGH"[b] + noise[i * 8 + 4] % 6));
+        out.insert(out.end(), noise.begin() + i * 8 + 4, noise.begin() + i * 8 + 8);
+    }
+    return out;
+}
+
+} // namespace
+
+// The LZX compressor decides per stream whether to translate x86 calls and
+// per block which kind pays; every choice must still read back.
+TEST(CompressedFolder, LzxChoosesTranslationAndBlockKindByTheData) {
+    constexpr uint32_t kVerbatim = 1, kAligned = 2, kUncompressed = 3, kAny = 0;
+    const struct {
+        const char *name;
+        std::vector<uint8_t> data;
+        bool translated;
+        uint32_t firstKind;
+    } cases[] = {
+        {"x86 code", ownExecutable(600000), true, kAny},
+        {"CJK text full of 0xE8", cjkText(200000), false, kAny},
+        {"records at multiples of 16", records(20000), false, kAligned},
+        {"noise", pattern(100000), false, kUncompressed},
+        {"one repeated byte", std::vector<uint8_t>(100000, 'x'), false, kVerbatim},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const lzxenc::Encoded encoded = lzxenc::compressFolder(c.data, 21);
+        ASSERT_FALSE(encoded.blocks.empty());
+        StreamBits bits(encoded.blocks[0]);
+        EXPECT_EQ(bits.take(1) == 1, c.translated);
+        if (c.translated) bits.take(32);
+        if (c.firstKind != kAny) {
+            EXPECT_EQ(bits.take(3), c.firstKind);
+        }
+
+        CabSpec spec;
+        spec.folders[0].compressionType = lzxType(21);
+        spec.files = {{.name = "data", .data = c.data}};
+        expectSetRoundTrip(spec, {{"data", c.data}}, false);
+    }
 }
