@@ -7,9 +7,6 @@
 namespace cabwriter {
 namespace {
 
-constexpr int kWindowShift = 8;
-constexpr uint16_t kWindowMask = 0x1F;
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -27,10 +24,6 @@ std::optional<int> windowAfter(std::string_view name, std::string_view method, i
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     if (bits < low || bits > high) return std::nullopt;
     return bits;
-}
-
-int windowOf(uint16_t type) {
-    return (type >> kWindowShift) & kWindowMask;
 }
 
 } // namespace
@@ -51,7 +44,7 @@ bool writerCompresses(uint16_t type) {
 std::string compressionMethodName(uint16_t type) {
     if (type == kTypeStored) return "stored";
     if (type == kTypeMszip) return "mszip";
-    const int bits = windowOf(type);
+    const int bits = windowBitsOf(type);
     if (type == lzxType(bits) && bits >= kLzxMinWindow && bits <= kLzxMaxWindow)
         return "lzx:" + std::to_string(bits);
     if (type == quantumType(bits) && bits >= kQuantumMinWindow && bits <= kQuantumMaxWindow)

@@ -26,6 +26,11 @@ constexpr uint16_t lzxType(int windowBits) {
     return uint16_t(0x0003 | (windowBits << 8));
 }
 
+// The window exponent a Quantum or LZX type carries (0 for the others).
+constexpr int windowBitsOf(uint16_t type) {
+    return (type >> 8) & 0x1F;
+}
+
 constexpr int kQuantumMinWindow = 10, kQuantumMaxWindow = 21;
 constexpr int kLzxMinWindow = 15, kLzxMaxWindow = 21;
 

@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint32_t kBlockOutput = 32768; // bytes each Quantum or LZX block yields
 
-int windowBits(uint16_t type) {
-    return (type >> 8) & 0x1F;
-}
-
 std::vector<RawBlock> lzxBlocks(const std::vector<uint8_t> &data, int bits) {
     const lzxenc::Encoded encoded = lzxenc::compressFolder(data, bits);
     std::vector<RawBlock> blocks;
@@ -39,8 +35,9 @@ std::vector<RawBlock> compressFolder(const std::vector<uint8_t> &data,
         throw std::invalid_argument("cannot compress folders of " + compressionMethodName(type));
     if (data.empty()) return {};
     if (type == kTypeMszip) return mszipBlocks(data, folder.blockSize, folder.mszipLevel);
-    if (type == lzxType(windowBits(type))) return lzxBlocks(data, windowBits(type));
-    return quantumBlocks(data, windowBits(type));
+    const int bits = windowBitsOf(type);
+    if (type == lzxType(bits)) return lzxBlocks(data, bits);
+    return quantumBlocks(data, bits);
 }
 
 } // namespace cabwriter

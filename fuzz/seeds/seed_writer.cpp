@@ -120,6 +120,12 @@ void cabinetSeeds() {
     quantum.folders[0].rawBlocks = quantumRaw(quantumCompress(both, 12, 1024));
     put("cab_reader", "quantum.cab", cabwriter::writeCabinet(quantum));
 
+    // Folders as the writer compresses them for users.
+    put("cab_reader", "lzx21_writer.cab",
+        cabwriter::writeCabinet(twoFiles(text, code, cabwriter::lzxType(21))));
+    put("cab_reader", "quantum21_writer.cab",
+        cabwriter::writeCabinet(twoFiles(text, code, cabwriter::quantumType(21))));
+
     // A set of two cabinets with a file continued across them.
     cabwriter::CabSpec set = twoFiles(text, code, cabwriter::kTypeStored);
     set.maxCabinetSize = 1400;

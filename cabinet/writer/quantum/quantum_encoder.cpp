@@ -23,8 +23,9 @@ constexpr int kLiteralBits = 8;
 constexpr int kMatchSymbolBits = 6; // selector and position slot
 constexpr int kLengthSymbolBits = 3;
 
+// Every link of a large window is a cache miss: walk fewer there.
 int chainDepth(int windowBits) {
-    return windowBits <= 16 ? 32 : 48;
+    return windowBits <= 16 ? 32 : 24;
 }
 
 // Estimated bits a match saves over literals (a position slot's extra bits

@@ -58,7 +58,7 @@ std::vector<Method> everyMethod() {
 }
 
 size_t windowOf(uint16_t type) {
-    const int bits = (type >> 8) & 0x1F;
+    const int bits = windowBitsOf(type);
     return bits ? size_t{1} << bits : 32768;
 }
 
