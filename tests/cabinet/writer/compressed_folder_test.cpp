@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace cabwriter;
@@ -191,12 +193,29 @@ private:
     size_t at_ = 0;
 };
 
-std::vector<uint8_t> ownExecutable(size_t size) {
+// Up to `size` bytes of this test program's machine code: its ELF ".text"
+// section (whatever the build adds around it).
+std::vector<uint8_t> ownMachineCode(size_t size) {
     std::ifstream in("/proc/self/exe", std::ios::binary);
-    std::vector<uint8_t> bytes(size);
-    in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size));
-    bytes.resize(size_t(in.gcount()));
-    return bytes;
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    const auto get = [&](size_t at, int bytes) {
+        uint64_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | file.at(at + size_t(i));
+        return v;
+    };
+    const size_t sections = get(0x28, 8), entrySize = get(0x3A, 2), count = get(0x3C, 2);
+    const size_t names = get(sections + get(0x3E, 2) * entrySize + 0x18, 8);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = sections + i * entrySize;
+        const char *name = reinterpret_cast<const char *>(&file.at(names + get(entry, 4)));
+        if (std::string(name) != ".text") continue;
+        const size_t offset = get(entry + 0x18, 8),
+                     length = std::min<size_t>(get(entry + 0x20, 8), size);
+        return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + length);
+    }
+    return {};
 }
 
 // UTF-8 text of CJK characters U+8000..U+8FFF: every one starts with 0xE8.
@@ -239,7 +258,7 @@ TEST(CompressedFolder, LzxChoosesTranslationAndBlockKindByTheData) {
         bool translated;
         uint32_t firstKind;
     } cases[] = {
-        {"x86 code", ownExecutable(600000), true, kAny},
+        {"x86 code", ownMachineCode(300000), true, kAny},
         {"CJK text full of 0xE8", cjkText(200000), false, kAny},
         {"records at multiples of 16", records(20000), false, kAligned},
         {"noise", pattern(100000), false, kUncompressed},
@@ -247,6 +266,7 @@ TEST(CompressedFolder, LzxChoosesTranslationAndBlockKindByTheData) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_GT(c.data.size(), 50000u);
         const lzxenc::Encoded encoded = lzxenc::compressFolder(c.data, 21);
         ASSERT_FALSE(encoded.blocks.empty());
         StreamBits bits(encoded.blocks[0]);
