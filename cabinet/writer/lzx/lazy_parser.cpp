@@ -17,13 +17,13 @@ constexpr int kLengthSymbolBits = 5;
 constexpr int kHashBytes = 4;
 // Lazy evaluation: a match this long is taken without looking ahead, and
 // from this length on the look-ahead walks a quarter of the chain.
-constexpr uint32_t kMaxLazy = 24;
+constexpr uint32_t kMaxLazy = 16;
 constexpr uint32_t kGoodLength = 8;
 
 int chainDepth(int windowBits) {
     // Every link of a large window is a cache miss; a short walk there
     // still finds the far matches, which are mostly long.
-    return windowBits <= 16 ? 16 : windowBits <= 18 ? 12 : 8;
+    return windowBits <= 16 ? 16 : windowBits <= 18 ? 10 : 6;
 }
 
 uint32_t niceLength(int windowBits) {
