@@ -18,11 +18,11 @@ void usage(FILE *to) {
                "                      [-m|--method METHOD]\n"
                "SETUP_INI and the licence texts are UTF-8; on the medium they become\n"
                "UTF-16LE with CR LF. The payload tree becomes the cabinet named by\n"
-               "[Product] DataFile, compressed with METHOD (",
+               "[Product] DataFile, compressed with METHOD\n(",
                to);
     std::fputs(cabwriter::kCompressionMethodChoices, to);
-    std::fputs("; default mszip);\n"
-               "programs (setup, libvornFendra.so, regedit) are copied.\n",
+    std::fputs("; default mszip).\n"
+               "Programs (setup, libvornFendra.so, regedit) are copied.\n",
                to);
 }
 
