@@ -104,6 +104,11 @@ std::string launcherText(const std::u16string &linkName, const ShellLink &link) 
     text += "Exec=" + escapeValue(exec) + "\n";
     if (!link.workingFolder.empty())
         text += "Path=" + escapeValue(utf16ToUtf8(link.workingFolder)) + "\n";
+    if (!link.icon.empty()) text += "Icon=" + escapeValue(utf16ToUtf8(link.icon)) + "\n";
+    if (!link.categories.empty())
+        text += "Categories=" + escapeValue(utf16ToUtf8(link.categories)) + "\n";
+    if (!link.windowClass.empty())
+        text += "StartupWMClass=" + escapeValue(utf16ToUtf8(link.windowClass)) + "\n";
     text += "Terminal=false\n";
     return text;
 }

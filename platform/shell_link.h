@@ -6,8 +6,10 @@
 // (a trailing ".lnk" in any letter case is replaced; any other name gets
 // ".desktop" appended). The launcher holds Type=Application, Name = the link
 // name without ".lnk", Exec = the target quoted as desktop entries require,
-// Path = the working folder. It is made executable, and an existing file is
-// replaced atomically.
+// Path = the working folder, and, when given, Icon, Categories and
+// StartupWMClass (so that menus show the product's icon in its category and
+// the running window is matched to its launcher). It is made executable, and
+// an existing file is replaced atomically.
 #pragma once
 
 #include <string>
@@ -19,6 +21,9 @@ struct ShellLink {
     std::u16string workingFolder; // folder it starts in (may be empty)
     std::u16string description;   // Comment= when not empty
     std::u16string arguments;     // appended to Exec, each word quoted, when not empty
+    std::u16string icon{};        // Icon=: a name in the icon theme, when not empty
+    std::u16string categories{};  // Categories=, such as "Science;Engineering;"
+    std::u16string windowClass{}; // StartupWMClass=: the class of the program's window
 };
 
 // The launcher file name for a link file path.

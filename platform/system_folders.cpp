@@ -109,6 +109,11 @@ std::u16string SystemFolders::fontFolder() const {
     return folder(dataHome() + "fonts");
 }
 
+std::u16string SystemFolders::iconFolder() const {
+    if (machineWide_) return folder(systemRoot() + "/usr/local/share/icons");
+    return folder(dataHome() + "icons");
+}
+
 std::u16string SystemFolders::programBaseFolder() const {
     if (machineWide_) return folder(systemRoot() + "/opt");
     return folder(withSlash(home()) + ".local/opt");

@@ -59,6 +59,7 @@ public:
     // registered from. Fonts have their own folder (fontFolder()).
     std::u16string modulesFolder() const;
     std::u16string fontFolder() const;
+    std::u16string iconFolder() const;        // base of the icon themes ("hicolor/...")
     std::u16string programBaseFolder() const; // default parent of installations
     std::u16string programMenuFolder() const; // launchers of the program menu
     std::u16string desktopFolder() const;

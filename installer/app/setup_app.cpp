@@ -5,6 +5,7 @@
 #include "install_engine.h"
 #include "interrupted_run.h"
 #include "licence_text.h"
+#include "product_icon.h"
 #include "qt_text.h"
 #include "setup_dlg.h"
 #include "setup_names.h"
@@ -71,6 +72,7 @@ int CSetupApp::run(int argc, char **argv) {
             err << "setup: " << message << Qt::endl;
         if (!options->unattended) {
             QApplication app(argc, argv);
+            QApplication::setWindowIcon(productIcon());
             QMessageBox::critical(nullptr, config.name, refused.join(u'\n'));
         }
         return 1;
@@ -99,8 +101,8 @@ int CSetupApp::run(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
-    if (!resumed.isEmpty())
-        ui::WidgetPrompts(language, nullptr).showMessage(resumed, environment.programName);
+    QApplication::setWindowIcon(productIcon());
+    if (!resumed.isEmpty()) ui::WidgetPrompts(language, nullptr).showMessage(resumed, QString());
     ui::WizardSettings settings;
     settings.language = language;
     settings.productName = config.name;

@@ -1,5 +1,7 @@
 #include "setup_options.h"
 
+#include <QDir>
+
 namespace vorn::setup {
 
 std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QString *error) {
@@ -40,7 +42,9 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
                 return fail(QStringLiteral("--lang takes en or zh, not %1").arg(value));
             options.language = language;
         } else if (arg == QLatin1String("--dir")) {
-            options.dir = value;
+            // Relative to the caller's folder: setup makes its own folder the current
+            // one before it installs, and the folder would then land inside the medium.
+            options.dir = QDir::current().absoluteFilePath(value);
         } else if (arg == QLatin1String("--log")) {
             options.log = value;
         } else if (arg == QLatin1String("--company")) {

@@ -2,6 +2,7 @@
 
 #include "copy_tree.h"
 #include "folder_choice.h"
+#include "icon_step.h"
 #include "install_engine.h"
 #include "qt_text.h"
 #include "setup_names.h"
@@ -14,14 +15,23 @@ namespace {
 
 constexpr size_t kValueLength = 299;
 
-bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition &link) {
+// Where menus list the product: measuring instruments for engineering.
+constexpr char16_t kCategories[] = u"Science;Engineering;";
+
+bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition &link,
+              const QString &icon) {
     if (!link.valid) {
         engine.fail(QStringLiteral("a launcher definition without ';' in setup.ini"));
         return false;
     }
     platform::ShellLink shellLink;
     shellLink.target = u16(link.target);
-    shellLink.workingFolder = u16(link.target.left(link.target.lastIndexOf(u'/')));
+    const qsizetype slash = link.target.lastIndexOf(u'/');
+    shellLink.workingFolder = u16(link.target.left(slash));
+    shellLink.icon = u16(icon);
+    shellLink.categories = kCategories;
+    // Qt names a program's windows after its file name, so the window finds its launcher.
+    shellLink.windowClass = u16(link.target.mid(slash + 1));
     const QString file = folder + link.linkName;
     if (!engine.prepareWrite(qs(platform::launcherPathFor(u16(file))), OwnedKind::Launcher))
         return false;
@@ -61,6 +71,7 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
     const QString group = toSlashes(groupValue);
     const QString refusedGroup =
         refusedNameMessage(section, QStringLiteral("ProgramLnkFolder"), groupValue);
+    const QString icon = installProductIcon(engine, installPath);
     engine.advance(6);
     engine.setStatus(QStringLiteral("Create Program LNK..."));
     const auto &env = engine.environment();
@@ -71,7 +82,7 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
         const QString folder =
             withTrailingSlash(programMenuFolder(env.registry, env.folders) + group);
         engine.makePath(folder);
-        saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]));
+        saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]), icon);
     }
     const QStringList desktopLinks =
         ini.numbered(section, QStringLiteral("DesktopLnk"), QStringLiteral("D_LNK"), kValueLength);
@@ -82,9 +93,10 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
             continue;
         }
         const LinkDefinition link = parseLinkDefinition(installPath, value);
-        saveLink(engine, desktopFolder(env.registry, env.folders), link);
+        saveLink(engine, desktopFolder(env.registry, env.folders), link, icon);
         engine.advance(6);
-        engine.setStatus(link.linkName);
+        // The status names the file written: a launcher, not the ".lnk" of the name.
+        engine.setStatus(qs(platform::launcherPathFor(u16(link.linkName))));
     }
     engine.advance(6);
     engine.setStatus(QStringLiteral("Create Desktop LNK..."));

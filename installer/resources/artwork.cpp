@@ -37,18 +37,4 @@ QPixmap setupBanner() {
     return banner;
 }
 
-QIcon setupIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(QColor(20, 100, 130));
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawMachine(p, QRectF(0, 0, size, size), Qt::white);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 } // namespace vorn::setup::ui

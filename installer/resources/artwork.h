@@ -1,13 +1,11 @@
 #pragma once
-// The installer's pictures, drawn in code: the 520 x 80 banner above the wizard
-// pages and the frame icon.
+// The banner above the wizard pages, 520 x 80, drawn in code. The frame icon is the
+// product icon (product_icon.h).
 
-#include <QIcon>
 #include <QPixmap>
 
 namespace vorn::setup::ui {
 
 QPixmap setupBanner();
-QIcon setupIcon();
 
 } // namespace vorn::setup::ui

@@ -26,10 +26,22 @@ function(vorn_sample_medium)
         endif()
     endforeach()
 
+    # The product icon as an icon theme below icons/, installed from there by setup.
+    set(icon_src ${PROJECT_SOURCE_DIR}/installer/resources/icon)
+    set(icon_commands COMMAND ${CMAKE_COMMAND} -E copy ${icon_src}/vorntest.svg
+                              ${payload}/icons/hicolor/scalable/apps/vorntest.svg)
+    set(icon_files ${icon_src}/vorntest.svg)
+    foreach(size 16 24 32 48 64 128 256)
+        list(APPEND icon_commands COMMAND ${CMAKE_COMMAND} -E copy ${icon_src}/vorntest-${size}.png
+             ${payload}/icons/hicolor/${size}x${size}/apps/vorntest.png)
+        list(APPEND icon_files ${icon_src}/vorntest-${size}.png)
+    endforeach()
+
     add_custom_command(
         OUTPUT ${medium}/setup.ini
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${payload} ${medium}
         COMMAND make_sample_data ${payload}
+        ${icon_commands}
         COMMAND ${CMAKE_COMMAND} -E copy ${change_file} ${payload}/bin/change
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vornprobe> ${payload}/vornprobe.so
         COMMAND package_medium --ini ${src}/setup.ini --payload ${payload} --out ${medium}
@@ -37,7 +49,7 @@ function(vorn_sample_medium)
                 --method lzx:21
         DEPENDS make_sample_data vornprobe package_medium ${change_dep} ${program_deps}
                 ${src}/setup.ini ${src}/license.txt ${src}/license_en.txt
-                ${src}/change_placeholder.sh
+                ${src}/change_placeholder.sh ${icon_files}
         COMMENT "Building the sample installation medium in ${medium}"
         VERBATIM)
     add_custom_target(sample_medium ALL DEPENDS ${medium}/setup.ini)

@@ -5,6 +5,7 @@
 #include "folder_page.h"
 #include "install_page.h"
 #include "licence_page.h"
+#include "product_icon.h"
 #include "user_info_page.h"
 #include "welcome_page.h"
 #include "widget_prompts.h"
@@ -44,7 +45,7 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(templateFont());
     setWindowTitle(QStringLiteral("Setup"));
-    setWindowIcon(setupIcon());
+    setWindowIcon(productIcon());
     banner_ = setupBanner();
     const DialogUnits du(font());
     setFixedSize(std::max(du.x(347), kPageRect.right() + 1),

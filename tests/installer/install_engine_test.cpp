@@ -65,9 +65,10 @@ TEST_F(EngineTest, DatabaseWithAnotherPasswordStaysAsCopied) {
 
 TEST_F(EngineTest, CopiesTreeFontsAndProgress) {
     writeIni("[English]\nDesktopLnk=2\nD_LNK1=bin\\tool;Tool.lnk\nD_LNK2=bin\\tool;Two.lnk\n"
-             "[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+             "[Product]\nDataFile=Data.cab\nfolder=VornTest\nIcon=vorntest\n");
     writeText(payload + "bin/tool", "#!/bin/sh\necho tool\n");
     writeText(payload + "README", "no dot in this name");
+    writeText(payload + "icons/hicolor/48x48/apps/vorntest.png", "png");
     writeText(payload + "fonts/deep/Symbol.TTC", "ttcf");
     QDir().mkpath(payload + "empty");
     const QStringList failures = run();
@@ -80,14 +81,25 @@ TEST_F(EngineTest, CopiesTreeFontsAndProgress) {
     const QString desktop = QString::fromStdU16String(env.folders.desktopFolder());
     EXPECT_TRUE(QFile::exists(desktop + "Tool.desktop"));
     EXPECT_TRUE(QFile::exists(desktop + "Two.desktop"));
+    // The icon goes into the icon theme, and the launchers name it.
+    const QString icons = QString::fromStdU16String(env.folders.iconFolder());
+    EXPECT_EQ(readBytes(icons + "hicolor/48x48/apps/vorntest.png"), "png");
+    const QByteArray launcher = readBytes(desktop + "Tool.desktop");
+    for (const char *line :
+         {"\nIcon=vorntest\n", "\nCategories=Science;Engineering;\n", "\nStartupWMClass=tool\n"})
+        EXPECT_TRUE(launcher.contains(line)) << line;
 
-    // Extraction 20; entries (sorted: README bin tool empty fonts deep Symbol) 3 each;
-    // program links 6, each of the two desktop links 6, their end 6; registry 6; clean-up 6.
-    const QList<int> expected = {20, 23, 26, 29, 32, 35, 38, 41, 47, 53, 59, 65, 71, 77};
+    // Extraction 20; entries (sorted: README bin tool empty fonts deep Symbol icons
+    // hicolor 48x48 apps vorntest.png) 3 each; program links 6, each of the two desktop
+    // links 6, their end 6; registry 6; clean-up 6.
+    const QList<int> expected = {20, 23, 26, 29, 32, 35, 38, 41, 44, 47,
+                                 50, 53, 56, 62, 68, 74, 80, 86, 92};
     EXPECT_EQ(progress.positions, expected);
+    // The status lines name the launchers actually written.
     EXPECT_EQ(progress.statuses,
-              (QStringList{"README", "tool", "Create Program LNK...", "Tool.lnk", "Two.lnk",
-                           "Create Desktop LNK...", "Register...", "Delete temp files..."}));
+              (QStringList{"README", "tool", "vorntest.png", "Create Program LNK...",
+                           "Tool.desktop", "Two.desktop", "Create Desktop LNK...", "Register...",
+                           "Delete temp files..."}));
     // The unpack folder and its private parent are gone.
     EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
     EXPECT_TRUE(failures.filter("launcher").isEmpty()) << failures.join("\n").toStdString();

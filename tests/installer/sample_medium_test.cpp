@@ -134,8 +134,9 @@ TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
     const SetupRun run = runSetup({"--unattended", "--dir", target, "--company", "ACME", "--email",
                                    "qa@acme.test", "--tel", "555-01", "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-    for (const char *line : {"setup: Create Program LNK...", "setup: Register...",
-                             "setup: Delete temp files...", "setup: installation complete"})
+    for (const char *line :
+         {"setup: Create Program LNK...", "setup: VornTest Calculator.desktop\n",
+          "setup: Register...", "setup: Delete temp files...", "setup: installation complete"})
         EXPECT_TRUE(run.out.contains(line)) << line;
 
     const auto folders = vorn::platform::SystemFolders::fromProcess();
@@ -145,6 +146,9 @@ TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
     EXPECT_TRUE(QFile::exists(at(folders.programMenuFolder()) +
                               "Orvane/VornTest/Specimen Calculator.desktop"));
     EXPECT_TRUE(QFile::exists(at(folders.desktopFolder()) + "VornTest Calculator.desktop"));
+    for (const char *icon :
+         {"hicolor/48x48/apps/vorntest.png", "hicolor/scalable/apps/vorntest.svg"})
+        EXPECT_TRUE(QFile::exists(at(folders.iconFolder()) + icon)) << icon;
     EXPECT_TRUE(QFile::exists(at(folders.modulesFolder()) + "vornprobe.so"));
     EXPECT_TRUE(QFile::exists(at(folders.modulesFolder()) + "vornprobe.registered"));
 
@@ -173,6 +177,18 @@ TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
     // Version 102030405 at offset 52 of the product record (the second record).
     const int product = 12 + 4 + 23 + 4;
     EXPECT_EQ(bytes.mid(product + 52, 4), QByteArray("\x45\xDC\x14\x06", 4));
+}
+
+TEST_F(SampleMediumTest, RelativeDirIsTheCallersFolder) {
+    const QString caller = sandbox.path("caller/");
+    ASSERT_TRUE(QDir().mkpath(caller));
+    QProcess process;
+    process.setWorkingDirectory(caller);
+    process.start(medium + "setup", {"--unattended", "--dir", "apps/VornTest"});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(caller + "apps/VornTest/vornsetting.tvo"));
+    EXPECT_FALSE(QFile::exists(medium + "apps"));
 }
 
 TEST_F(SampleMediumTest, ExistingDatabasesAreKeptOrReplacedAsAsked) {

@@ -38,6 +38,15 @@ TEST(ShellLink, LauncherTextQuotesTheTarget) {
                                             "Comment=A tool\n"
                                             "Exec=\"/bin/tool\" \"-v\" \"two words\"\n"
                                             "Terminal=false\n");
+    ShellLink inMenu{u"/opt/V/bin/change", u"/opt/V/bin",           u"",      u"",
+                     u"vorntest",          u"Science;Engineering;", u"change"};
+    EXPECT_EQ(launcherText(u"Calc.lnk", inMenu), "[Desktop Entry]\nType=Application\nName=Calc\n"
+                                                 "Exec=\"/opt/V/bin/change\"\n"
+                                                 "Path=/opt/V/bin\n"
+                                                 "Icon=vorntest\n"
+                                                 "Categories=Science;Engineering;\n"
+                                                 "StartupWMClass=change\n"
+                                                 "Terminal=false\n");
 }
 
 TEST(ShellLink, SavesAnExecutableValidLauncherAndReplacesAnOldOne) {

@@ -46,6 +46,7 @@ TEST(SystemFolders, PerUserLocationsFollowXdg) {
     SystemFolders defaults(fakeEnvironment({{"HOME", "/home/ann"}}), false);
     EXPECT_EQ(u8(defaults.tempFolder()), "/tmp/");
     EXPECT_EQ(u8(defaults.fontFolder()), "/home/ann/.local/share/fonts/");
+    EXPECT_EQ(u8(defaults.iconFolder()), "/home/ann/.local/share/icons/");
     EXPECT_EQ(u8(defaults.modulesFolder()), "/home/ann/.local/share/vorn/modules/");
     EXPECT_EQ(u8(defaults.programBaseFolder()), "/home/ann/.local/opt/");
     EXPECT_EQ(u8(defaults.programMenuFolder()), "/home/ann/.local/share/applications/");
@@ -61,6 +62,7 @@ TEST(SystemFolders, PerUserLocationsFollowXdg) {
                              false);
     EXPECT_EQ(u8(redirected.tempFolder()), "/sandbox/tmp/");
     EXPECT_EQ(u8(redirected.fontFolder()), "/sandbox/data/fonts/");
+    EXPECT_EQ(u8(redirected.iconFolder()), "/sandbox/data/icons/");
     EXPECT_EQ(u8(redirected.programMenuFolder()), "/sandbox/data/applications/");
     EXPECT_EQ(u8(redirected.desktopFolder()), "/sandbox/desk/");
     EXPECT_EQ(u8(redirected.stateFolder()), "/sandbox/state/vorn/");
@@ -83,6 +85,7 @@ TEST(SystemFolders, MachineWideLocationsUnderTheSystemRoot) {
         SystemFolders folders(fakeEnvironment(env), true);
         const std::string r = root.empty() ? "" : "/sandbox/root";
         EXPECT_EQ(u8(folders.fontFolder()), r + "/usr/local/share/fonts/");
+        EXPECT_EQ(u8(folders.iconFolder()), r + "/usr/local/share/icons/");
         EXPECT_EQ(u8(folders.modulesFolder()), r + "/usr/local/lib/vorn/modules/");
         EXPECT_EQ(u8(folders.programBaseFolder()), r + "/opt/");
         EXPECT_EQ(u8(folders.programMenuFolder()), r + "/usr/local/share/applications/");
