@@ -17,8 +17,9 @@
 //  - Adaptation: the entries' cumulative frequencies sit in the low halves
 //    of 32-bit words and never carry, so raising entries 0 to i is a run of
 //    word additions that the compiler vectorises.
-//  - Copies: a match that neither wraps nor overlaps moves with memmove and
-//    memcpy; the rest goes byte by byte.
+//  - Copies: a match that neither wraps nor overlaps is copied inline when
+//    it is short (most are 3 to 5 bytes) and with memmove and memcpy when
+//    long; the rest goes byte by byte.
 #include "quantum_context.h"
 #include "quantum_tables.h"
 
@@ -122,6 +123,9 @@ private:
     uint16_t code_ = 0;
 };
 
+// Matches up to this long are copied inline rather than by library calls.
+constexpr uint32_t kShortCopy = 16;
+
 // Where decoded bytes go besides the output: the in-memory window.
 struct MemoryWindow {
     uint8_t *window;
@@ -137,6 +141,13 @@ struct MemoryWindow {
             // Neither end wraps and no byte is both written and later read:
             // one move. (With a distance near W the source lies just ahead
             // of the destination, which a forward move handles.)
+            if (length <= kShortCopy) {
+                // Most matches are a few bytes long: a call each would cost
+                // more than the copy.
+                for (uint32_t i = 0; i < length; ++i)
+                    output[i] = window[to + i] = window[from + i];
+                return true;
+            }
             std::memmove(window + to, window + from, length);
             std::memcpy(output, window + to, length);
             return true;
