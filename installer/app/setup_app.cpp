@@ -11,6 +11,7 @@
 #include "setup_names.h"
 #include "setup_options.h"
 #include "system_paths.h"
+#include "ui_language.h"
 #include "unattended_run.h"
 #include "widget_prompts.h"
 
@@ -102,6 +103,11 @@ int CSetupApp::run(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(productIcon());
+    QApplication::setFont(ui::uiTextFont(language));
+    if (!ui::applyUiLanguage(language))
+        err << "setup: Qt's Chinese translations are missing (package qt6-translations-l10n); "
+               "standard buttons stay in English"
+            << Qt::endl;
     if (!resumed.isEmpty()) ui::WidgetPrompts(language, nullptr).showMessage(resumed, QString());
     ui::WizardSettings settings;
     settings.language = language;

@@ -13,8 +13,11 @@ DialogUnits::DialogUnits(const QFont &font) {
 }
 
 QFont templateFont() {
+    // In points, so the screen's DPI decides the pixels, in both languages: a CJK face
+    // would measure wider and shrink the controls inside the fixed page size.
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(10);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
     return font;
 }
 

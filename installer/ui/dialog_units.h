@@ -23,8 +23,8 @@ private:
     int baseY_;
 };
 
-// The font the windows are laid out with: a small sans-serif face whose metrics are
-// close to those the templates were drawn for.
+// The font the templates were drawn for, 8-point sans-serif: dialog units come from
+// it whatever face draws the text (ui_language.h).
 QFont templateFont();
 
 // Every control carries its template id, so views and tests find it by that id

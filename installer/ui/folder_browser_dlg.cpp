@@ -3,6 +3,8 @@
 #include "folder_choice.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,18 +36,26 @@ CFolderBrowserDlg::CFolderBrowserDlg(const QString &startFolder, QWidget *parent
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { updateStatus(); });
+    // The model reads folders in the background: scroll again once the rows above the
+    // selection are there, so that it ends up in view.
+    connect(model_, &QFileSystemModel::directoryLoaded, tree_, [this] {
+        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     selectFolder(startFolder);
 }
 
 void CFolderBrowserDlg::selectFolder(const QString &path) {
-    QString clean = path;
-    while (clean.size() > 1 && clean.endsWith(u'/'))
-        clean.chop(1);
+    // A base folder that does not exist yet opens the browser at its nearest existing
+    // parent, not at a collapsed "/".
+    QString clean = QDir::cleanPath(path.isEmpty() ? QStringLiteral("/") : path);
+    while (clean != QLatin1String("/") && !QFileInfo(clean).isDir())
+        clean = QFileInfo(clean).absolutePath();
     const QModelIndex index = model_->index(clean);
     if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        tree_->expand(parent);
     tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
-    tree_->expand(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     updateStatus();
 }
 

@@ -11,7 +11,7 @@
 namespace vorn::setup::ui {
 
 CFolderDlg::CFolderDlg(Language language, QWidget *parent) : QWidget(parent) {
-    const DialogUnits du(font());
+    const DialogUnits du(templateFont());
     auto *explain = placeControl(this, du, 1017, 25, 17, 280, 20,
                                  new QLabel(loadString(IdsSelectFolder, language)));
     explain->setWordWrap(true);

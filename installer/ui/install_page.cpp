@@ -11,7 +11,7 @@
 namespace vorn::setup::ui {
 
 CInstallDlg::CInstallDlg(Language language, QWidget *parent) : QWidget(parent) {
-    const DialogUnits du(font());
+    const DialogUnits du(templateFont());
     auto *top = placeControl(this, du, 1018, 15, 9, 320, 21,
                              new QLabel(loadString(IdsPleaseWait, language)));
     top->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "message_dlg.h"
 
 #include "dialog_units.h"
+#include "ui_language.h"
 #include "window_caption.h"
 
 #include <QFrame>
@@ -14,7 +15,8 @@ CMessageDlg::CMessageDlg(const QString &question, Language language, QWidget *pa
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setCaption(this, QString());
-    const DialogUnits du(font());
+    setFont(uiTextFont(language));
+    const DialogUnits du(templateFont());
     setFixedSize(du.x(232), du.y(94));
     auto *text = placeControl(this, du, 1019, 15, 20, 195, 35, new QLabel(question));
     text->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "install_page.h"
 #include "licence_page.h"
 #include "product_icon.h"
+#include "ui_language.h"
 #include "user_info_page.h"
 #include "welcome_page.h"
 #include "widget_prompts.h"
@@ -43,11 +44,11 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     // only the background window, which has no way to bring it back.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(templateFont());
+    setFont(uiTextFont(settings_.language));
     setWindowTitle(QStringLiteral("Setup"));
     setWindowIcon(productIcon());
     banner_ = setupBanner();
-    const DialogUnits du(font());
+    const DialogUnits du(templateFont());
     setFixedSize(std::max(du.x(347), kPageRect.right() + 1),
                  std::max(du.y(239), kPageRect.bottom() + 1 + du.y(30)));
 

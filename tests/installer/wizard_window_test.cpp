@@ -7,11 +7,14 @@
 #include "message_dlg.h"
 #include "scripted_prompts.h"
 #include "setup_dlg.h"
+#include "ui_language.h"
 #include "user_info_page.h"
 #include "welcome_page.h"
 #include "widget_prompts.h"
+#include "yes_no_box.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -269,6 +272,25 @@ TEST(WizardWindow, FolderBrowserShowsTheShortenedSelection) {
     EXPECT_EQ(browser.statusText(), deep.left(35) + "...");
     browser.selectFolder("/");
     EXPECT_EQ(browser.statusText(), "/");
+    // A base folder that does not exist yet: its nearest existing parent.
+    browser.selectFolder(deep + "/not/there/yet/");
+    EXPECT_EQ(browser.selectedFolder(), deep);
+}
+
+// Chinese shows Qt's own standard buttons in Chinese too.
+TEST(WizardWindow, StandardButtonsInTheUiLanguage) {
+    ASSERT_TRUE(applyUiLanguage(Language::Chinese)) << "qt6-translations-l10n is missing";
+    YesNoBox box("?", QString(), nullptr);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(u"是"));
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().contains(u"否"));
+    CFolderBrowserDlg browser("/");
+    auto *buttons = browser.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Ok)->text().contains(u"确定"));
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(u"取消"));
+    applyUiLanguage(Language::English);
+    YesNoBox english("?", QString(), nullptr);
+    EXPECT_EQ(english.button(QMessageBox::Yes)->text().remove(u'&'), "Yes");
 }
 
 TEST(WizardWindow, QuestionBoxButtons) {
