@@ -5,6 +5,8 @@
 #include "ui/qt_text.h"
 #include "ui/window_placement.h"
 
+#include <product_icon.h>
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -42,6 +44,7 @@ CalculatorWindow::CalculatorWindow(const WindowDefinition &definition, QWidget *
     setObjectName(toQString(definition.name));
     // Without a title of its own the window would show the program's name.
     setWindowTitle(toQString(definition.title));
+    setWindowIcon(productIcon());
     setFont(calculatorFont());
     normalSize_ = QSize(unitsToPixelsX(definition.width), unitsToPixelsY(definition.height));
     resize(normalSize_);

@@ -5,6 +5,8 @@
 #include "ui/qt_text.h"
 #include "ui/window_placement.h"
 
+#include <product_icon.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -28,6 +30,7 @@ QAction *addMenuItem(QMenuBar *bar, const QString &name, const QString &text) {
 FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("index"));
     setWindowTitle(QStringLiteral("材料重量及面积计算"));
+    setWindowIcon(productIcon());
     // Title bar, control menu, minimise box and close box; no maximise box.
     // The border stays resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

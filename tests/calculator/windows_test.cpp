@@ -324,6 +324,17 @@ TEST_F(CalculatorWindows, WindowsAreTitledAfterTheirMenuItems) {
     EXPECT_EQ(app_.areaWindow()->windowTitle(), "面积计算");
 }
 
+TEST_F(CalculatorWindows, EveryWindowShowsTheProductIcon) {
+    choose("m_质量计算");
+    choose("m_面积计算");
+    for (QWidget *window :
+         {static_cast<QWidget *>(app_.frame()), app_.massWindow(), app_.areaWindow()}) {
+        QList<QSize> sizes = window->windowIcon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(48, 48)))
+            << window->objectName().toStdString();
+    }
+}
+
 // The focus starts in the first dimension box when the window opens, and
 // goes there again whenever a page is chosen (here with Ctrl+Tab).
 TEST_F(CalculatorWindows, FocusGoesToTheFirstDimensionBoxOfEachPage) {
