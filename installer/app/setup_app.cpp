@@ -13,6 +13,7 @@
 #include "system_paths.h"
 #include "ui_language.h"
 #include "unattended_run.h"
+#include "unattended_uninstall.h"
 #include "widget_prompts.h"
 
 #include "platform/system.h"
@@ -98,7 +99,8 @@ int CSetupApp::run(int argc, char **argv) {
     if (options->unattended) {
         QCoreApplication app(argc, argv);
         if (!resumed.isEmpty()) out << "setup: " << resumed << Qt::endl;
-        return runUnattended(*options, environment, out, err);
+        return options->uninstall ? runUninstallUnattended(*options, environment, out, err)
+                                  : runUnattended(*options, environment, out, err);
     }
 
     QApplication app(argc, argv);

@@ -62,6 +62,17 @@ inline std::string readMarker(const QString &path, const char *password = "plorv
     return marker;
 }
 
+// A product with launchers in the program menu and on the desktop, a publisher and a
+// registry block that creates a key and changes a value of the current user's.
+inline const char *kFullIni =
+    "[English]\nName=Vorn Test\nProgramLnk=1\nProgramLnkFolder=Orvane\\Vorn\n"
+    "P_LNK1=bin\\tool;Tool.lnk\nDesktopLnk=1\nD_LNK1=bin\\tool;Vorn Tool.lnk\n"
+    "[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\nVersion=102030405\n"
+    "Publisher=Orvane Testing Instrument Co., Ltd.\n"
+    "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VornTest]\n\"Vendor\"=\"Orvane\"\n"
+    "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n";
+
 // The smallest settings file the settings step accepts: its product record only.
 inline QByteArray minimalSettingsFile() {
     return QByteArray("\x02\x6F\x76\x74\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\xE8\x00", 16) +

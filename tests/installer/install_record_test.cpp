@@ -15,14 +15,6 @@ using vorn::platform::RegValue;
 
 namespace {
 
-const char *kIni = "[English]\nName=Vorn Test\nProgramLnk=1\nProgramLnkFolder=Orvane\\Vorn\n"
-                   "P_LNK1=bin\\tool;Tool.lnk\n"
-                   "[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\nVersion=102030405\n"
-                   "Publisher=Orvane Testing Instrument Co., Ltd.\n"
-                   "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
-                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VornTest]\n\"Vendor\"=\"Orvane\"\n"
-                   "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n";
-
 QString text(const vorn::platform::RegistryStore &store, const QString &key, const char16_t *name) {
     RegValue value;
     if (store.queryValue(Hive::LocalMachine, key.toStdU16String(), name, value) !=
@@ -71,7 +63,7 @@ TEST(RecordFormat, HostileNamesAndValuesReadBackUnchanged) {
 }
 
 TEST_F(EngineTest, RecordUninstallEntryLauncherAndLog) {
-    writeIni(kIni);
+    writeIni(kFullIni);
     writeText(payload + "bin/tool", "#!/bin/sh\necho tool\n");
     writeText(payload + "fonts/Vorn.ttc", "ttcf");
     writeText(payload + "doc/readme.txt", "hello");
@@ -119,6 +111,8 @@ TEST_F(EngineTest, RecordUninstallEntryLauncherAndLog) {
         {OwnedKind::Font, fonts + "Vorn.ttc"},
         {OwnedKind::Launcher, menu + "Orvane/Vorn/Tool.desktop"},
         {OwnedKind::Launcher, menu + "Orvane/Vorn/Uninstall Vorn Test.desktop"},
+        {OwnedKind::Launcher,
+         QString::fromStdU16String(env.folders.desktopFolder()) + "Vorn Tool.desktop"},
     };
     for (const Expected &e : expected) {
         const OwnedFile *owned = record->file(e.path);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,4 +309,58 @@ TEST_F(SampleMediumTest, NamesLeadingOutsideStopBeforeAnythingIsWritten) {
         EXPECT_FALSE(QFileInfo::exists(target)) << c.to;
         EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty()) << c.to;
     }
+}
+
+TEST_F(SampleMediumTest, InstalledUninstallerWorksWithoutTheMedium) {
+    const auto before = snapshotOf(sandbox.path().toStdString());
+    ASSERT_EQ(runSetup({"--unattended", "--dir", target}).exitCode, 0);
+    const auto folders = vorn::platform::SystemFolders::fromProcess();
+    const auto at = [](const std::u16string &folder) { return QString::fromStdU16String(folder); };
+    ASSERT_TRUE(QFile::exists(at(folders.modulesFolder()) + "vornprobe.registered"));
+    fs::remove_all(medium.toStdString());
+
+    // The uninstaller in the installation folder finds its installation by itself.
+    QProcess process;
+    process.start(target + "uninstall/setup", {"--uninstall", "--unattended"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0)
+        << out.toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("setup: kept " + target + "data/records.mdb (user data)"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("setup: uninstall complete"));
+
+    // What stays: the user's data with its folders, and the platform state folder
+    // (log and registry store, whose keys are checked below).
+    const QString state = at(folders.stateFolder()).mid(sandbox.path().size());
+    std::set<std::string> left;
+    for (const auto &[path, what] : snapshotOf(sandbox.path().toStdString()))
+        if (!before.count(path) && !QString::fromStdString(path).startsWith(state.chopped(1)) &&
+            !state.startsWith(QString::fromStdString(path) + '/'))
+            left.insert(path);
+    const std::string installed = target.mid(sandbox.path().size()).toStdString();
+    const std::set<std::string> kept = {"opt",
+                                        installed.substr(0, installed.size() - 1),
+                                        installed + "data",
+                                        installed + "data/archive",
+                                        installed + "data/records.mdb",
+                                        installed + "data/calibration.mdb",
+                                        installed + "data/archive/2025.mdb",
+                                        installed + "vornsetting.tvo"};
+    EXPECT_EQ(left, kept);
+
+    auto registry = vorn::platform::RegistryStore::openDefault(folders);
+    EXPECT_FALSE(
+        registry->keyExists(vorn::platform::Hive::LocalMachine,
+                            u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VornTest"));
+    EXPECT_FALSE(registry->keyExists(vorn::platform::Hive::LocalMachine, u"SOFTWARE\\VornTest"));
+
+    // A second uninstall finds nothing and touches nothing.
+    QProcess again;
+    again.setProgram(QString::fromStdString(VORN_SAMPLE_MEDIUM) + "/setup");
+    again.setArguments({"--uninstall", "--unattended", "--dir", target});
+    again.start();
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(again.readAllStandardError().contains("no install record"));
 }

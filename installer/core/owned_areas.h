@@ -1,0 +1,43 @@
+#pragma once
+// Where an uninstall may act. A record is only a text file that anyone who can write
+// the installation folder can edit, so every path it names is checked against the
+// places the installation could have written to before anything is removed:
+//   - installed files: strictly below the installation folder;
+//   - fonts: directly in the font folder; modules: below the modules folder;
+//   - launchers (.desktop): below the program menu, or directly on the desktop;
+//   - folders: inside one of those places or on the way to one, never "/" or the home
+//     folder, and only ever removed when empty;
+//   - kept copies: directly in a private "vorn-kept-" folder of the temporary folder.
+// Paths must be absolute and plain (no "." or ".." parts, no doubled '/'), and no
+// folder between the area and the path may be a symbolic link, so that a link planted
+// after the installation cannot lead the removal elsewhere.
+
+#include "install_record.h"
+
+#include "platform/system_folders.h"
+
+#include <QString>
+
+namespace vorn::setup {
+
+class OwnedAreas {
+public:
+    OwnedAreas(const QString &location, const platform::SystemFolders &folders);
+
+    // Empty when the file may be removed; otherwise why not.
+    QString refuseFile(OwnedKind kind, const QString &path) const;
+    QString refuseFolder(const QString &path) const;
+    QString refuseKeptCopy(const QString &path) const;
+
+private:
+    QString location_, fonts_, modules_, menu_, desktop_, temp_, home_;
+};
+
+// True for an absolute path without "." or ".." parts and without doubled '/'.
+bool isPlainPath(const QString &path);
+
+// True when no folder from `area` (ending with '/') down to the parent of `path` is
+// a symbolic link or anything but a folder.
+bool noLinkBetween(const QString &area, const QString &path);
+
+} // namespace vorn::setup

@@ -1,0 +1,53 @@
+#pragma once
+// The uninstall: finds an installation and its record, then removes exactly what the
+// record says the installation created and restores what it changed. User data (the
+// testing-record databases, the settings file and any installed file changed since)
+// stays unless it is to be removed too. Every path is checked against OwnedAreas
+// first; what the record names outside them is refused and reported. The windows and
+// the unattended mode are views over this class.
+
+#include "install_log.h"
+#include "install_record.h"
+
+#include "platform/registry.h"
+#include "platform/system_folders.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vorn::setup {
+
+struct UninstallResult {
+    QStringList kept;     // what stays, and why
+    QStringList failures; // recorded things not removed or restored, and refused paths
+
+    bool ok() const { return failures.isEmpty(); }
+};
+
+class UninstallRun {
+public:
+    UninstallRun(const platform::SystemFolders &folders, platform::RegistryStore *registry,
+                 const InstallLog &log);
+
+    // Finds the installation in `dir`, or, with an empty dir, the one that the
+    // product's uninstall entry names (productFolder: the folder value of setup.ini),
+    // or the one whose uninstaller is running (recordBeside: the record next to the
+    // program). False with the reason in *error.
+    bool locate(const QString &dir, const QString &productFolder, const QString &recordBeside,
+                QString *error);
+    const InstallRecord &record() const { return record_; }
+
+    // Runs the uninstall; `report` receives one line per action.
+    UninstallResult run(bool removeData, const std::function<void(const QString &)> &report);
+
+private:
+    bool sharedWithAnotherProduct(const OwnedFile &file) const;
+
+    platform::SystemFolders folders_;
+    platform::RegistryStore *registry_;
+    const InstallLog &log_;
+    InstallRecord record_;
+};
+
+} // namespace vorn::setup

@@ -1,0 +1,189 @@
+// Uninstall after an install run: what it removes, restores and keeps, and the
+// records it refuses to act on.
+
+#include "engine_fixture.h"
+#include "file_digest.h"
+#include "install_record.h"
+#include "tree_snapshot.h"
+#include "uninstall_run.h"
+
+using namespace vorn::setup;
+using namespace vorn::setup::test;
+using vorn::platform::Hive;
+using vorn::platform::RegValue;
+
+namespace {
+
+class UninstallTest : public EngineTest {
+protected:
+    QString outside = sandbox.path("outside/");
+    QString fonts, state;
+    QStringList lines;
+    // The sandbox's own paths that an install may change: the platform state (log,
+    // registry store, whose content is compared separately).
+    QStringList skip;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        const auto folders = vorn::platform::SystemFolders::fromProcess();
+        fonts = QString::fromStdU16String(folders.fontFolder());
+        state = QString::fromStdU16String(folders.stateFolder());
+        skip << state.mid(sandbox.path().size());
+        writeIni(kFullIni);
+        writeText(payload + "bin/tool", "#!/bin/sh\necho tool\n");
+        writeText(payload + "doc/readme.txt", "hello");
+        writeText(payload + "fonts/Vorn.ttc", "new font");
+        writeText(payload + "vornsetting.tvo", minimalSettingsFile());
+        makeDatabase(payload + "data/records.mdb", "records");
+        // Already on the system: a font of the same name and a value the script changes.
+        writeText(fonts + "Vorn.ttc", "old font");
+        writeText(outside + "passwd", "root:x:0:0");
+        auto store = vorn::platform::RegistryStore::openDefault(folders);
+        ASSERT_EQ(store->createKey(Hive::CurrentUser, u"Software\\Shared"),
+                  vorn::platform::RegStatus::Ok);
+        store->setValue(Hive::CurrentUser, u"Software\\Shared", u"Mode", RegValue::dword(1));
+    }
+
+    UninstallResult uninstall(bool removeData, const QString &dir = {}) {
+        lines.clear();
+        UninstallRun run(env.folders, registry.get(), env.log);
+        QString error;
+        if (!run.locate(dir.isEmpty() ? installPath : dir, {}, {}, &error)) {
+            lines << error;
+            return {{}, {error}};
+        }
+        return run.run(removeData, [this](const QString &line) { lines << line; });
+    }
+
+    void expectOutsideIntact() {
+        EXPECT_EQ(readBytes(outside + "passwd"), "root:x:0:0");
+        EXPECT_TRUE(QFileInfo(sandbox.path("home")).isDir());
+    }
+};
+
+} // namespace
+
+TEST_F(UninstallTest, InstallThenUninstallLeavesTheSandboxAsItWas) {
+    struct Case {
+        bool removeData;
+        QStringList left; // what stays beyond the sandbox as it was
+    };
+    const Case cases[] = {
+        {false,
+         {"install/", "install/VornTest/", "install/VornTest/data/",
+          "install/VornTest/data/records.mdb", "install/VornTest/vornsetting.tvo"}},
+        {true, {}},
+    };
+    for (const Case &c : cases) {
+        const auto before = treeSnapshot(sandbox.path(), skip);
+        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+        const QStringList registryBefore = registryLines(*store);
+        ASSERT_TRUE(run().filter("uninstall").isEmpty());
+        ASSERT_FALSE(engine->rolledBack());
+        EXPECT_EQ(readBytes(fonts + "Vorn.ttc"), "new font");
+
+        const UninstallResult result = uninstall(c.removeData);
+        EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
+        EXPECT_TRUE(lines.contains("restored " + fonts + "Vorn.ttc"))
+            << lines.join("\n").toStdString();
+        EXPECT_EQ(readBytes(fonts + "Vorn.ttc"), "old font");
+        auto after = treeSnapshot(sandbox.path(), skip);
+        QStringList left;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!before.contains(it.key()))
+                left << it.key() + (it.value().startsWith("4") ? "/" : "");
+        left.sort();
+        EXPECT_EQ(left.join("\n").toStdString(), c.left.join("\n").toStdString());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString())
+                << it.key().toStdString();
+        EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),
+                  registryBefore.join("\n").toStdString());
+        // The two files of user data, and the three folders that hold them.
+        EXPECT_EQ(result.kept.size(), c.removeData ? 0 : 5) << result.kept.join("\n").toStdString();
+        // Everything was logged, and a second uninstall finds nothing to do.
+        EXPECT_TRUE(readBytes(state + "install.log").contains("uninstall: uninstall complete"));
+        const UninstallResult again = uninstall(c.removeData);
+        EXPECT_FALSE(again.ok());
+        EXPECT_TRUE(again.failures.value(0).contains("no install record"))
+            << lines.join("\n").toStdString();
+        QDir(sandbox.path("install")).removeRecursively();
+    }
+}
+
+TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
+    const auto digestText = [](const QString &path) {
+        const auto digest = digestOf(path);
+        return QString::number(digest->size) + ' ' + digest->sha256;
+    };
+    struct Case {
+        const char *name;
+        QString addition; // lines added to the record
+        std::function<void()> prepare;
+        QString refused;
+    };
+    const QString home = sandbox.path("home");
+    const Case cases[] = {
+        {"a file outside the installation, digest and all",
+         "file " + digestText(outside + "passwd") + ' ' + outside + "passwd\n",
+         {},
+         "refused"},
+        {"/etc/passwd", "file 1 " + QString(64, 'a') + " /etc/passwd\n", {}, "refused /etc/passwd"},
+        {"a path climbing out of the installation",
+         "file " + digestText(outside + "passwd") + ' ' + installPath + "../../outside/passwd\n",
+         {},
+         "not a plain absolute file path"},
+        {"the home folder and the root", "folder " + home + "/\nfolder /\n", {}, "never removed"},
+        {"a font outside the font folder",
+         "font " + digestText(outside + "passwd") + ' ' + outside + "passwd\n",
+         {},
+         "refused"},
+        {"a kept copy from outside the temporary folder",
+         "replaced " + installPath + "doc/readme.txt " + outside + "passwd\n",
+         {},
+         "not a copy kept by an installation"},
+        {"a link planted on the way", "",
+         [&] {
+             QDir(installPath + "doc").removeRecursively();
+             writeText(outside + "doc/readme.txt", "hello");
+             ASSERT_EQ(::symlink((outside + "doc").toUtf8().constData(),
+                                 (installPath + "doc").toUtf8().constData()),
+                       0);
+         },
+         "a symbolic link lies on its way"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run().filter("uninstall").isEmpty());
+        if (c.prepare) c.prepare();
+        QFile record(recordPathIn(installPath));
+        ASSERT_TRUE(record.open(QIODevice::Append));
+        record.write(c.addition.toUtf8());
+        record.close();
+        const UninstallResult result = uninstall(true);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.failures.filter(c.refused).size(), result.failures.size())
+            << result.failures.join("\n").toStdString();
+        EXPECT_FALSE(result.failures.isEmpty());
+        expectOutsideIntact();
+        EXPECT_EQ(readBytes(outside + "doc/readme.txt"),
+                  QFile::exists(outside + "doc") ? "hello" : "");
+        EXPECT_TRUE(QFile::exists("/etc/passwd"));
+        QFile::remove(installPath + "doc");
+        QDir(outside + "doc").removeRecursively();
+        QDir(sandbox.path("install")).removeRecursively();
+    }
+}
+
+TEST_F(UninstallTest, RecordOfAnotherInstallationIsRefused) {
+    ASSERT_TRUE(run().filter("uninstall").isEmpty());
+    const QString other = sandbox.path("other/VornTest/");
+    QDir().mkpath(other + "uninstall");
+    ASSERT_TRUE(QFile::copy(recordPathIn(installPath), recordPathIn(other)));
+    const auto before = treeSnapshot(sandbox.path(), skip);
+    const UninstallResult result = uninstall(true, other);
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures[0].contains("belongs to the installation in " + installPath))
+        << result.failures[0].toStdString();
+    EXPECT_EQ(treeSnapshot(sandbox.path(), skip), before);
+}
