@@ -105,7 +105,8 @@ void InstallEngine::rollBack(UnpackFolder &unpack) {
     env_.log.write(QStringLiteral("install: rolling back: %1").arg(stopReason_));
     for (const QString &failure : journal_.rollBack(env_.log))
         fail(QStringLiteral("rollback: %1").arg(failure));
-    unpack.remove(*this);
+    // The journal removes the unpack folder too, unless it could not note it.
+    if (!unpack.root().isEmpty() && platform::pathExists(u16(unpack.root()))) unpack.remove(*this);
     rolledBack_ = true;
     env_.log.write(QStringLiteral("install: rolled back"));
 }
@@ -139,6 +140,8 @@ QStringList InstallEngine::run(const InstallRequest &request) {
 
     // 1-3. A private unpack folder, filled by the extraction library.
     UnpackFolder unpack(tempFolder, config().dataFile);
+    if (!unpack.root().isEmpty() && !journal_.noteScratchFolder(unpack.root()))
+        abortRun(QStringLiteral("the install journal cannot be written"));
     if (!unpack.ok())
         abortRun(QStringLiteral("creating the unpack folder: %1").arg(unpack.error()));
     const std::string cabinet = platform::utf16ToUtf8(u16(config().dataFile));

@@ -5,6 +5,7 @@
 #include "qt_text.h"
 #include "record_fields.h"
 
+#include "platform/folder_tree.h"
 #include "platform/system.h"
 #include "platform/text_encoding.h"
 
@@ -22,6 +23,7 @@ constexpr qint64 kLargestJournal = 256 * 1024 * 1024;
 
 const std::pair<JournalEntry::Type, const char *> kTypes[] = {
     {JournalEntry::Type::KeepFolder, "keep-folder"},
+    {JournalEntry::Type::ScratchFolder, "scratch-folder"},
     {JournalEntry::Type::Folder, "folder"},
     {JournalEntry::Type::Created, "create"},
     {JournalEntry::Type::Replaced, "replace"},
@@ -149,6 +151,10 @@ int InstallJournal::makePath(const QString &folder) {
     return setup::makePath(folder);
 }
 
+bool InstallJournal::noteScratchFolder(const QString &folder) {
+    return !isOpen() || append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}});
+}
+
 QStringList InstallJournal::rollBack(const InstallLog &log) {
     const QStringList failures = rollBackEntries(entries_, log);
     file_.close();
@@ -204,6 +210,8 @@ QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog
                 failures << QStringLiteral("removing the folder %1 (not empty)").arg(e.path);
         } else if (e.type == T::KeepFolder) {
             removeKeepFolder(e.path, entries);
+        } else if (e.type == T::ScratchFolder && exists) {
+            platform::removeTree(u16(e.path));
         }
     }
     return failures;

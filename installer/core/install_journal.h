@@ -6,6 +6,7 @@
 //
 // Journal file (in the platform state folder; fields as in record_fields.h):
 //   keep-folder PATH            the private folder holding the kept copies
+//   scratch-folder PATH         a private temporary folder (the unpack folder's)
 //   folder PATH                 a folder about to be created
 //   create KIND PATH            a file about to be created
 //   replace KIND PATH KEPT      a file about to be replaced; its old content is at KEPT
@@ -22,7 +23,7 @@
 namespace vorn::setup {
 
 struct JournalEntry {
-    enum class Type { KeepFolder, Folder, Created, Replaced };
+    enum class Type { KeepFolder, ScratchFolder, Folder, Created, Replaced };
     Type type = Type::Created;
     OwnedKind kind = OwnedKind::File;
     QString path;
@@ -43,6 +44,8 @@ public:
     // Creates every missing folder of `folder` (ending with '/'), journalling each
     // one first; 0 or the error of the folder that could not be made.
     int makePath(const QString &folder);
+    // Notes a private temporary folder that a rollback removes with its content.
+    bool noteScratchFolder(const QString &folder);
 
     const QList<JournalEntry> &entries() const { return entries_; }
     QString keepFolder() const { return keepFolder_; }

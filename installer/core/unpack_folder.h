@@ -16,6 +16,8 @@ public:
     QString error() const { return error_; }
     // The unpack folder, ending with '/'.
     QString path() const { return path_; }
+    // The private folder around it, ending with '/'; empty when none was made.
+    QString root() const { return root_; }
     // Removes the unpack folder and the private folder around it.
     bool remove(InstallEngine &engine);
 

@@ -49,6 +49,21 @@ inline QMap<QString, QString> treeSnapshot(const QString &root, const QStringLis
     return entries;
 }
 
+// The entries that differ between two snapshots, one per line: "+" only in `now`,
+// "-" only in `was`, "~" changed. Empty when they are the same.
+inline std::string snapshotDifference(const QMap<QString, QString> &now,
+                                      const QMap<QString, QString> &was) {
+    QStringList lines;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!was.contains(it.key()))
+            lines << "+ " + it.key();
+        else if (was.value(it.key()) != it.value())
+            lines << "~ " + it.key();
+    for (auto it = was.cbegin(); it != was.cend(); ++it)
+        if (!now.contains(it.key())) lines << "- " + it.key();
+    return lines.join('\n').toStdString();
+}
+
 // Every stored key and value of the store, one line each.
 inline QStringList registryLines(const vorn::platform::RegistryStore &store) {
     QStringList lines;

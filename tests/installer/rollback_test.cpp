@@ -1,0 +1,161 @@
+// A failed unpack or copy, or a killed run, leaves the system as it was before the run.
+
+#include "engine_fixture.h"
+#include "install_journal.h"
+#include "interrupted_run.h"
+#include "tree_snapshot.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace vorn::setup;
+using namespace vorn::setup::test;
+
+namespace {
+
+// A file-size limit for this process, as a full disk would stop the copy.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+class RollbackTest : public EngineTest {
+protected:
+    QString state;
+    QStringList skip;
+    std::unique_ptr<FileSizeLimit> limit;
+    rlim_t limitBytes = 0; // set when the extraction has ended
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        state =
+            QString::fromStdU16String(vorn::platform::SystemFolders::fromProcess().stateFolder());
+        // The platform state folder (journal and log) is the run's own.
+        QDir().mkpath(state);
+        skip << state.mid(sandbox.path().size());
+        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+        writeText(payload + "a.txt", "new a");
+        writeText(payload + "b.txt", "new b");
+        writeText(payload + "c.bin", QByteArray(256 * 1024, 'c'));
+        writeText(payload + "sub/d.txt", "new d");
+        // An earlier product in the folder, whose files the run replaces.
+        writeText(installPath + "a.txt", "old a");
+        writeText(installPath + "keep.txt", "the user's");
+    }
+
+    QStringList runWithLimit() {
+        env.extractor = [this](const std::string &, const std::string &destination) {
+            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+            if (limitBytes) limit = std::make_unique<FileSizeLimit>(limitBytes);
+            return 1;
+        };
+        config = readSetupConfig(medium, Language::English);
+        env.config = &config;
+        env.log = InstallLog(state, {});
+        registry = vorn::platform::RegistryStore::openDefault(env.folders);
+        env.registry = registry.get();
+        engine = std::make_unique<InstallEngine>(env, prompts, progress);
+        const QStringList failures = engine->run({installPath, {}});
+        limit.reset();
+        return failures;
+    }
+};
+
+} // namespace
+
+TEST_F(RollbackTest, FailuresInTheCopyRestoreEverything) {
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"the third file's copy, on a full disk (file-size limit)",
+         [this] { limitBytes = 64 * 1024; }, "c.bin failed"},
+        {"a file that cannot be replaced (a folder in its place)",
+         [this] { QDir().mkpath(installPath + "b.txt/inner"); }, "b.txt cannot be"},
+        {"a database replacement, on a full disk",
+         [this] {
+             makeDatabase(installPath + "data/records.mdb", "old");
+             makeDatabase(payload + "data/records.mdb", "new");
+             // The new database is larger than the limit, the old one is not.
+             sqlite3 *db = nullptr;
+             sqlite3_open((payload + "data/records.mdb").toUtf8().constData(), &db);
+             sqlite3_key(db, "plorva", 6);
+             sqlite3_exec(db, "CREATE TABLE big(b BLOB); INSERT INTO big VALUES(zeroblob(300000));",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             QFile::remove(payload + "c.bin");
+             prompts.databaseAnswers = {{true, false}};
+             limitBytes = 200 * 1024;
+         },
+         "replacing the database"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        limitBytes = 0;
+        c.prepare();
+        const auto before = treeSnapshot(sandbox.path(), skip);
+        const QStringList failures = runWithLimit();
+        ASSERT_TRUE(engine->rolledBack()) << failures.join("\n").toStdString();
+        EXPECT_TRUE(engine->rollbackMessage().contains(c.reason))
+            << engine->rollbackMessage().toStdString();
+        EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
+        EXPECT_EQ(readBytes(installPath + "a.txt"), "old a");
+        EXPECT_FALSE(QFile::exists(installJournalPath(state)));
+        EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+        EXPECT_TRUE(readBytes(state + "install.log").contains("install: rolled back"));
+        QDir(installPath + "b.txt").removeRecursively();
+    }
+}
+
+TEST_F(RollbackTest, KilledRunIsRolledBackByTheNextOne) {
+    const auto before = treeSnapshot(sandbox.path(), skip);
+    // A child process runs the installation and dies while the copy is under way.
+    class DyingProgress : public RecordingProgress {
+    public:
+        void setStatus(const QString &text) override {
+            if (text == "c.bin") ::_exit(9);
+        }
+    } dying;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        config = readSetupConfig(medium, Language::English);
+        env.config = &config;
+        env.extractor = [this](const std::string &, const std::string &destination) {
+            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+            return 1;
+        };
+        InstallEngine(env, prompts, dying).run({installPath, {}});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    ASSERT_TRUE(QFile::exists(installJournalPath(state)));
+    EXPECT_EQ(readBytes(installPath + "a.txt"), "new a"); // the run got that far
+
+    const QString message =
+        finishInterruptedRollback(state, InstallLog(state, {}), Language::English);
+    EXPECT_TRUE(message.contains("interrupted installation")) << message.toStdString();
+    EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
+    EXPECT_FALSE(QFile::exists(installJournalPath(state)));
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+    // Nothing is left to do for the run after that.
+    EXPECT_TRUE(finishInterruptedRollback(state, {}, Language::English).isEmpty());
+}
