@@ -54,8 +54,8 @@ bool noLinkBetween(const QString &area, const QString &path) {
 OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &folders)
     : location_(withSlash(location)), fonts_(qs(folders.fontFolder())),
       modules_(qs(folders.modulesFolder())), menu_(qs(folders.programMenuFolder())),
-      desktop_(qs(folders.desktopFolder())), temp_(qs(folders.tempFolder())),
-      home_(withSlash(qEnvironmentVariable("HOME"))) {}
+      desktop_(qs(folders.desktopFolder())), icons_(qs(folders.iconFolder())),
+      temp_(qs(folders.tempFolder())), home_(withSlash(qEnvironmentVariable("HOME"))) {}
 
 QString OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
     if (!isPlainPath(path) || path.endsWith(u'/'))
@@ -63,7 +63,10 @@ QString OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
     QString area;
     switch (kind) {
     case OwnedKind::File:
-        if (strictlyBelow(path, location_)) area = location_;
+        if (strictlyBelow(path, location_))
+            area = location_;
+        else if (strictlyBelow(path, icons_))
+            area = icons_; // the product's icon theme files
         break;
     case OwnedKind::Font:
         if (directlyIn(path, fonts_)) area = fonts_;
@@ -95,7 +98,7 @@ QString OwnedAreas::refuseFolder(const QString &path) const {
     if (!isPlainPath(folder)) return QStringLiteral("not a plain absolute folder path");
     if (folder == QLatin1String("/") || folder == home_)
         return QStringLiteral("never removed by an uninstall");
-    for (const QString &area : {location_, fonts_, modules_, menu_}) {
+    for (const QString &area : {location_, fonts_, modules_, menu_, icons_}) {
         if (folder.startsWith(area) || area.startsWith(folder)) {
             struct stat st {};
             if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode))

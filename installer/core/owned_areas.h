@@ -2,7 +2,7 @@
 // Where an uninstall may act. A record is only a text file that anyone who can write
 // the installation folder can edit, so every path it names is checked against the
 // places the installation could have written to before anything is removed:
-//   - installed files: strictly below the installation folder;
+//   - installed files: strictly below the installation folder or the icon folder;
 //   - fonts: directly in the font folder; modules: below the modules folder;
 //   - launchers (.desktop): below the program menu, or directly on the desktop;
 //   - folders: inside one of those places or on the way to one, never "/" or the home
@@ -30,7 +30,7 @@ public:
     QString refuseKeptCopy(const QString &path) const;
 
 private:
-    QString location_, fonts_, modules_, menu_, desktop_, temp_, home_;
+    QString location_, fonts_, modules_, menu_, desktop_, icons_, temp_, home_;
 };
 
 // True for an absolute path without "." or ".." parts and without doubled '/'.
