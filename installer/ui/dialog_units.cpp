@@ -1,6 +1,8 @@
 #include "dialog_units.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 
 namespace vorn::setup::ui {
@@ -13,11 +15,16 @@ DialogUnits::DialogUnits(const QFont &font) {
 }
 
 QFont templateFont() {
-    // In points, so the screen's DPI decides the pixels, in both languages: a CJK face
-    // would measure wider and shrink the controls inside the fixed page size.
+    // The same Latin face in both languages, sized for the screen's DPI: a CJK face
+    // measures wider and would shrink the controls inside the fixed 520-pixel pages.
+    // The sans-serif faces of this system are wider than the 8-point face the templates
+    // were drawn for; 10 pixels of them at 96 DPI measure like its 8 points (a 6-pixel
+    // unit base, 347 units = 520 pixels), so the pages keep their pixel size.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
+    font.setPixelSize(std::max(1, qRound(10 * dpi / 96.0)));
     return font;
 }
 

@@ -23,8 +23,8 @@ private:
     int baseY_;
 };
 
-// The font the templates were drawn for, 8-point sans-serif: dialog units come from
-// it whatever face draws the text (ui_language.h).
+// The face dialog units come from, in both languages and whatever face draws the
+// text (ui_language.h): a sans-serif face measuring like the templates' 8 points.
 QFont templateFont();
 
 // Every control carries its template id, so views and tests find it by that id

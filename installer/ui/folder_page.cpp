@@ -9,11 +9,29 @@
 #include <QPushButton>
 
 namespace vorn::setup::ui {
+namespace {
+
+// Chinese may break a line between any two characters; a quoted word, such as the
+// button name "更改" in the explanation, is held together with invisible word joiners.
+QString keepQuotedWordsWhole(const QString &text) {
+    QString shown;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"') quoted = !quoted;
+        shown += text[i];
+        if (quoted && text[i] != u'"' && i + 1 < text.size() && text[i + 1] != u'"')
+            shown += QChar(0x2060);
+    }
+    return shown;
+}
+
+} // namespace
 
 CFolderDlg::CFolderDlg(Language language, QWidget *parent) : QWidget(parent) {
     const DialogUnits du(templateFont());
-    auto *explain = placeControl(this, du, 1017, 25, 17, 280, 20,
-                                 new QLabel(loadString(IdsSelectFolder, language)));
+    auto *explain =
+        placeControl(this, du, 1017, 25, 17, 280, 20,
+                     new QLabel(keepQuotedWordsWhole(loadString(IdsSelectFolder, language))));
     explain->setWordWrap(true);
     placeControl(this, du, 1016, 25, 55, 270, 8, new QLabel(loadString(IdsInstallTo, language)));
     path_ = placeControl(this, du, 1015, 25, 77, 234, 12, new QLineEdit);
