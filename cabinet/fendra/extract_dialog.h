@@ -13,6 +13,7 @@ class QPushButton;
 
 class ExtractDialog : public QDialog, public ProgressSink {
 public:
+    // Centred on `parent`'s window when given, else at the bottom right of the screen.
     explicit ExtractDialog(QWidget *parent = nullptr);
 
     void setStatus(const std::string &text) override;
@@ -26,4 +27,5 @@ private:
     QGroupBox *group_;
     QProgressBar *bar_;
     QPushButton *cancel_;
+    bool chinese_;
 };

@@ -38,7 +38,8 @@ private:
 int g_percentage = 0;
 
 int runInDialog(const std::string &cabinet, const std::string &destination) {
-    ExtractDialog dialog;
+    QWidget *owner = QApplication::activeModalWidget();
+    ExtractDialog dialog(owner ? owner : QApplication::activeWindow());
     LoggedProgress progress(dialog);
     ExtractDriver driver(progress, g_percentage);
     // Cancel can only end the dialog before the first tick; once the passes

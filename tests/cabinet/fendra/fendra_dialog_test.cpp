@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +50,7 @@ TEST(DialogGeometry, DialogUnitsAndPlacement) {
 }
 
 TEST(ExtractDialog, TextsControlsAndPlace) {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     ExtractDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("解压文件..."));
     EXPECT_EQ(dialog.groupBox()->title(), QStringLiteral("正在解压文件..."));
@@ -63,6 +65,24 @@ TEST(ExtractDialog, TextsControlsAndPlace) {
     dialog.setPercent(42);
     EXPECT_EQ(dialog.groupBox()->title(), QStringLiteral("Fendra File: x"));
     EXPECT_EQ(dialog.progressBar()->value(), 42);
+    QLocale::setDefault(QLocale::c());
+}
+
+// An application in another language gets the texts in English, and a window of the
+// caller has the dialog centred on it.
+TEST(ExtractDialog, SpeaksTheCallersLanguageAndCentresOnItsWindow) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    ExtractDialog dialog(&owner);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Extracting files..."));
+    EXPECT_EQ(dialog.groupBox()->title(), QStringLiteral("Extracting files..."));
+    EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_LE((dialog.geometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    dialog.setStatus("Fendra File: x");
+    EXPECT_EQ(dialog.groupBox()->title(), QStringLiteral("Fendra File: x"));
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(FendraInDialog, ExtractsAndReturnsOne) {
