@@ -131,6 +131,17 @@ QStringList InstallEngine::run(const InstallRequest &request) {
         earlier = readRecord(recordPathIn(request.installPath), &why);
         if (!earlier) fail(QStringLiteral("the earlier install record is unreadable: %1").arg(why));
     }
+    // Nothing is written when the package cannot fit.
+    if (const auto size = unpackedSizeOf(config().setupFolder + config().dataFile)) {
+        const QString shortage =
+            spaceShortage(*size, tempFolder, request.installPath,
+                          env_.freeSpace ? env_.freeSpace : FreeSpaceProvider(freeSpaceOf));
+        if (!shortage.isEmpty()) {
+            abortRun(shortage);
+            rolledBack_ = true;
+            return failures_;
+        }
+    }
     QString why;
     if (!journal_.open(installJournalPath(qs(env_.folders.stateFolder())), tempFolder, &why)) {
         abortRun(why);

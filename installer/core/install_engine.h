@@ -6,6 +6,7 @@
 // uninstaller and an uninstall entry behind. Later steps that fail are passed over and
 // listed for the unattended mode.
 
+#include "disk_space.h"
 #include "install_journal.h"
 #include "install_log.h"
 #include "install_progress.h"
@@ -44,6 +45,7 @@ struct InstallEnvironment {
     InstallLog log;
     // The program copied into the installation folder as its uninstaller; empty: none.
     QString uninstallerProgram;
+    FreeSpaceProvider freeSpace; // empty: freeSpaceOf
 };
 
 struct InstallRequest {
