@@ -11,6 +11,7 @@
 #include "shortcut_step.h"
 #include "uninstaller_step.h"
 #include "unpack_folder.h"
+#include "upgrade_step.h"
 
 #include "platform/system.h"
 #include "platform/text_encoding.h"
@@ -207,6 +208,7 @@ QStringList InstallEngine::run(const InstallRequest &request) {
                  .arg(written.userCode, 0, 16)
                  .arg(written.writeProductCode, 0, 16));
 
+    if (earlier) removeDroppedFiles(*this, *earlier, journal_.entries());
     finishRecord(request, earlier, before ? &*before : nullptr);
     env_.log.write(
         failures_.isEmpty()

@@ -1,0 +1,40 @@
+#include "upgrade_step.h"
+
+#include "install_engine.h"
+#include "owned_areas.h"
+
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace vorn::setup {
+
+void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
+                        const QList<JournalEntry> &written) {
+    const OwnedAreas areas(earlier.location, engine.environment().folders);
+    const InstallLog &log = engine.environment().log;
+    for (const OwnedFile &file : earlier.files) {
+        const bool writtenAgain =
+            std::any_of(written.cbegin(), written.cend(),
+                        [&](const JournalEntry &entry) { return entry.path == file.path; });
+        // Modules stay registered: their removal belongs to the uninstall.
+        if (writtenAgain || file.kind == OwnedKind::Module || !QFileInfo::exists(file.path))
+            continue;
+        if (const QString why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
+            engine.fail(QStringLiteral("upgrade: refused %1: %2").arg(file.path, why));
+            continue;
+        }
+        if (digestOf(file.path) != file.digest) {
+            log.write(
+                QStringLiteral("upgrade: kept %1 (changed since its installation)").arg(file.path));
+            continue;
+        }
+        // Kept aside first, so that a kill before the end still brings it back.
+        if (!engine.prepareWrite(file.path, file.kind)) continue;
+        if (::unlink(file.path.toUtf8().constData()) == 0)
+            log.write(QStringLiteral("upgrade: removed %1 (no longer shipped)").arg(file.path));
+        else
+            engine.fail(QStringLiteral("upgrade: could not remove %1").arg(file.path));
+    }
+}
+
+} // namespace vorn::setup

@@ -1,0 +1,55 @@
+// An installation over an earlier one: files the new version no longer ships go,
+// the user's changes stay, and the new record replaces the old one.
+
+#include "engine_fixture.h"
+#include "install_record.h"
+
+using namespace vorn::setup;
+using namespace vorn::setup::test;
+
+TEST_F(EngineTest, UpgradeRemovesDroppedFilesAndKeepsChangedOnes) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=1\n");
+    writeText(payload + "bin/tool", "v1 tool");
+    writeText(payload + "old.txt", "dropped in v2");
+    writeText(payload + "notes.txt", "edited by the user");
+    run();
+    ASSERT_FALSE(engine->rolledBack());
+    writeText(installPath + "notes.txt", "the user's own notes");
+
+    fs::remove_all(payload.toStdString());
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=2\n");
+    writeText(payload + "bin/tool", "v2 tool");
+    run();
+    ASSERT_FALSE(engine->rolledBack()) << engine->rollbackMessage().toStdString();
+    EXPECT_EQ(readBytes(installPath + "bin/tool"), "v2 tool");
+    EXPECT_FALSE(QFile::exists(installPath + "old.txt"));
+    EXPECT_EQ(readBytes(installPath + "notes.txt"), "the user's own notes");
+    const auto record = readRecord(recordPathIn(installPath), nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->version, 2u);
+    EXPECT_TRUE(record->file(installPath + "bin/tool"));
+    EXPECT_FALSE(record->file(installPath + "old.txt"));
+    EXPECT_FALSE(record->file(installPath + "notes.txt"));
+    EXPECT_TRUE(record->replaced.isEmpty()); // its own files are not foreign ones
+    EXPECT_TRUE(record->folders.contains(sandbox.path("install/")));
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+}
+
+TEST_F(EngineTest, FailedUpgradeRestoresTheEarlierInstallation) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=1\n");
+    writeText(payload + "a.txt", "v1 a");
+    writeText(payload + "b.txt", "v1 b");
+    run();
+    ASSERT_FALSE(engine->rolledBack());
+    const QByteArray record = readBytes(recordPathIn(installPath));
+
+    writeText(payload + "a.txt", "v2 a");
+    writeText(payload + "b.txt", "v2 b");
+    QDir().mkpath(installPath + "c.txt/in the way"); // the third file cannot be written
+    writeText(payload + "c.txt", "v2 c");
+    run();
+    ASSERT_TRUE(engine->rolledBack());
+    EXPECT_EQ(readBytes(installPath + "a.txt"), "v1 a");
+    EXPECT_EQ(readBytes(installPath + "b.txt"), "v1 b");
+    EXPECT_EQ(readBytes(recordPathIn(installPath)), record);
+}
