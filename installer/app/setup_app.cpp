@@ -14,6 +14,7 @@
 #include "ui_language.h"
 #include "unattended_run.h"
 #include "unattended_uninstall.h"
+#include "uninstall_window.h"
 #include "widget_prompts.h"
 
 #include "platform/system.h"
@@ -111,6 +112,7 @@ int CSetupApp::run(int argc, char **argv) {
                "standard buttons stay in English"
             << Qt::endl;
     if (!resumed.isEmpty()) ui::WidgetPrompts(language, nullptr).showMessage(resumed, QString());
+    if (options->uninstall) return uninstallWithWindows(*options, environment, language);
     ui::WizardSettings settings;
     settings.language = language;
     settings.productName = config.name;

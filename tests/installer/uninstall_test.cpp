@@ -6,6 +6,7 @@
 #include "install_record.h"
 #include "tree_snapshot.h"
 #include "uninstall_run.h"
+#include "uninstall_session.h"
 
 using namespace vorn::setup;
 using namespace vorn::setup::test;
@@ -186,4 +187,28 @@ TEST_F(UninstallTest, RecordOfAnotherInstallationIsRefused) {
     EXPECT_TRUE(result.failures[0].contains("belongs to the installation in " + installPath))
         << result.failures[0].toStdString();
     EXPECT_EQ(treeSnapshot(sandbox.path(), skip), before);
+}
+
+TEST_F(UninstallTest, WindowedUninstallAsksFirstAndShowsWhatItKept) {
+    ASSERT_TRUE(run().filter("uninstall").isEmpty());
+    for (const bool yes : {false, true}) {
+        ScriptedPrompts asked;
+        asked.yesNoAnswers = {yes};
+        RecordingProgress shown;
+        UninstallRun uninstall(env.folders, registry.get(), env.log);
+        ASSERT_TRUE(uninstall.locate(installPath, {}, {}, nullptr));
+        const int status =
+            runUninstallSession(uninstall, false, Language::Chinese, "Vorn Test", asked, shown);
+        ASSERT_EQ(asked.asked.size(), 1);
+        EXPECT_TRUE(asked.asked[0].startsWith("要从 " + installPath + " 卸载 Vorn Test 吗？"))
+            << asked.asked[0].toStdString();
+        EXPECT_EQ(status, yes ? 0 : 1);
+        EXPECT_EQ(QFile::exists(installPath + "bin/tool"), !yes); // No touches nothing
+        if (!yes) continue;
+        EXPECT_EQ(shown.positions.value(shown.positions.size() - 1), 100);
+        EXPECT_TRUE(shown.statuses.contains("removed " + installPath + "bin/tool"));
+        ASSERT_EQ(asked.messages.size(), 1);
+        EXPECT_TRUE(asked.messages[0].startsWith("卸载完成。"));
+        EXPECT_TRUE(asked.messages[0].contains(installPath + "data/records.mdb (user data)"));
+    }
 }
