@@ -1,6 +1,7 @@
 // Decode throughput of the LZX decoder against zlib's inflate on the shared
-// real-data payloads. LZX: the payload compressed by our encoder at its best
-// settings (window 2^21, stored where coding does not pay), decoded one 32 KB
+// real-data payloads. LZX: the payload compressed as the cabinet writer
+// compresses an LZX:21 folder (its production parser, block splitting, block
+// kinds and E8 translation where the data is x86 code), decoded one 32 KB
 // data block per call as the cabinet reader does. zlib: the payload as one
 // raw deflate stream at the default level, inflated 32 KB of output at a
 // time. The compressed sizes are printed side by side, so that a weak
@@ -47,10 +48,7 @@ const Compressed &compressed(BenchPayload kind) {
         const std::vector<uint8_t> &data = benchPayloadBytes(kind);
         Compressed c;
         c.size = data.size();
-        lzxenc::Options options;
-        options.windowBits = kWindowBits;
-        options.storeIncompressible = true;
-        c.lzx = lzxenc::compress(data, options);
+        c.lzx = lzxenc::compressFolder(data, kWindowBits);
         for (const auto &block : c.lzx.blocks)
             c.lzxBytes += block.size();
         c.deflate = deflateStream(data);

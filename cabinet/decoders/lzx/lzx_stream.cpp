@@ -48,11 +48,13 @@ bool decodeCall(State &state, const uint8_t *data, uint32_t dataCount, uint32_t 
 
 void undoE8Translation(uint8_t *buffer, uint32_t count, uint32_t position, uint32_t fileSize) {
     if (count < 6) return;
-    for (uint32_t i = 0; i < count - 6;) {
-        if (buffer[i] != 0xE8) {
-            ++i;
-            continue;
-        }
+    // Call bytes may start below count - 6; memchr finds the next one many
+    // bytes at a time.
+    const uint32_t scanEnd = count - 6;
+    for (uint32_t i = 0; i < scanEnd;) {
+        const void *marker = std::memchr(buffer + i, 0xE8, scanEnd - i);
+        if (marker == nullptr) return;
+        i = static_cast<uint32_t>(static_cast<const uint8_t *>(marker) - buffer);
         uint8_t *operand = buffer + i + 1;
         const uint32_t raw = readLittleEndian32(operand);
         const int64_t value = static_cast<int32_t>(raw);
