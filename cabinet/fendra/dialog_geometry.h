@@ -3,6 +3,8 @@
 // the dialog near the bottom-right corner of the screen's available area.
 #pragma once
 
+#include "platform/dialog_units.h"
+
 struct PixelPoint {
     int x, y;
 };
@@ -14,7 +16,8 @@ struct PixelSize {
 // Dialog units are a quarter of the font's average character width
 // horizontally and an eighth of its height vertically, rounded.
 constexpr PixelSize dialogUnitsToPixels(int dluX, int dluY, int averageCharWidth, int charHeight) {
-    return {(dluX * averageCharWidth + 2) / 4, (dluY * charHeight + 4) / 8};
+    return {vorn::platform::dialogUnitsToPixelsX(dluX, averageCharWidth),
+            vorn::platform::dialogUnitsToPixelsY(dluY, charHeight)};
 }
 
 // Top-left corner 320 px left of the right edge and 140 px above the bottom

@@ -41,10 +41,9 @@ ExtractDialog::ExtractDialog(QWidget *parent) : QDialog(parent), chinese_(caller
     setFont(font);
 
     // Dialog units from the font: average width of the Latin letters, height.
-    QFontMetrics metrics(font);
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int charWidth = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-    const int charHeight = metrics.height();
+    const vorn::platform::DialogBaseUnits base = vorn::platform::dialogBaseUnits(font);
+    const int charWidth = base.x;
+    const int charHeight = base.y;
     PixelSize size = dialogUnitsToPixels(kDialogWidthDlu, kDialogHeightDlu, charWidth, charHeight);
     setFixedSize(size.width, size.height);
 

@@ -1,5 +1,7 @@
 #include "dialog_units.h"
 
+#include "platform/dialog_units.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,10 +10,9 @@
 namespace vorn::setup::ui {
 
 DialogUnits::DialogUnits(const QFont &font) {
-    const QFontMetrics metrics(font);
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    baseX_ = std::max(1, (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2);
-    baseY_ = std::max(1, metrics.height());
+    const platform::DialogBaseUnits base = platform::dialogBaseUnits(font);
+    baseX_ = base.x;
+    baseY_ = base.y;
 }
 
 QFont templateFont() {

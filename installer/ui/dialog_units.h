@@ -3,6 +3,8 @@
 // a horizontal unit is a quarter of the average character width, a vertical unit an
 // eighth of the character height.
 
+#include "platform/dialog_units.h"
+
 #include <QFont>
 #include <QRect>
 #include <QWidget>
@@ -12,8 +14,8 @@ namespace vorn::setup::ui {
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont &font);
-    int x(int units) const { return (units * baseX_ + 2) / 4; }
-    int y(int units) const { return (units * baseY_ + 4) / 8; }
+    int x(int units) const { return platform::dialogUnitsToPixelsX(units, baseX_); }
+    int y(int units) const { return platform::dialogUnitsToPixelsY(units, baseY_); }
     QRect rect(int left, int top, int width, int height) const {
         return {x(left), y(top), x(width), y(height)};
     }
