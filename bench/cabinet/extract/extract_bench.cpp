@@ -4,7 +4,10 @@
 // - `fendra extract` of an MSZIP cabinet of the text payload against our
 //   MSZIP decoder alone on the same blocks: the counter "overhead" is the
 //   share that the reader, the block checksums and writing the files add
-//   (the goal is below 0.10);
+//   (the goal is below 0.10). Writing 16 MB to a file costs the kernel
+//   about half the decoder's time whoever does it, so "overhead_vs_written"
+//   also compares against the decoder writing its output to one file on the
+//   same file system, which is the share fendra's own code adds;
 // - `fendra extract` of a 200 MB stored cabinet against `cat CABINET > file`
 //   on the same file system: "speed_vs_cat" is cat's time over fendra's (the
 //   goal is at least 0.9).
@@ -20,7 +23,9 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -101,8 +106,9 @@ void release(void *memory) {
     std::free(memory);
 }
 
-// CPU time of our MSZIP decoder alone over the folder's blocks.
-double decodeSeconds(const MszipCabinet &cab) {
+// CPU time of our MSZIP decoder over the folder's blocks, writing each
+// block's output to `output` unless it is -1.
+double decodeSeconds(const MszipCabinet &cab, int output = -1) {
     uint32_t blockMax = 0, inputSize = 0;
     void *handle = nullptr;
     if (MszipCreate(&blockMax, allocate, release, &inputSize, &handle) != decOk) std::abort();
@@ -115,6 +121,7 @@ double decodeSeconds(const MszipCabinet &cab) {
                             out.data(), &n) != decOk)
             std::abort();
         benchmark::DoNotOptimize(out.data());
+        if (output != -1 && ::write(output, out.data(), n) != ssize_t(n)) std::abort();
     }
     getrusage(RUSAGE_SELF, &after);
     MszipDestroy(handle);
@@ -124,16 +131,23 @@ double decodeSeconds(const MszipCabinet &cab) {
 
 void BM_ExtractMszipVsDecoder(benchmark::State &state) {
     static MszipCabinet cab;
-    double fendraTotal = 0, decoderTotal = 0;
+    const std::string written = (cab.dir / "decoded").string();
+    double fendraTotal = 0, decoderTotal = 0, writtenTotal = 0;
     for (auto _ : state) {
         const double fendra = cab.extract(cab.cabinet);
         decoderTotal += decodeSeconds(cab);
+        const int output = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (output == -1) std::abort();
+        writtenTotal += decodeSeconds(cab, output);
+        ::close(output);
+        ::unlink(written.c_str());
         state.SetIterationTime(fendra);
         fendraTotal += fendra;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * cab.bytes));
     state.counters["decoder_seconds"] = decoderTotal / double(state.iterations());
     state.counters["overhead"] = fendraTotal / decoderTotal - 1;
+    state.counters["overhead_vs_written"] = fendraTotal / writtenTotal - 1;
 }
 
 // The 200 MB stored cabinet.

@@ -48,6 +48,24 @@ TEST(CabWriter, ChecksumFoldsTrailingBytesMostSignificantFirst) {
         EXPECT_EQ(checksum(bytes, c.size, c.seed), c.expected) << c.size;
 }
 
+// Long ranges are folded many bytes at a time: every length and start
+// alignment must still give the word-by-word result.
+TEST(CabWriter, ChecksumOfLongRangesMatchesWordByWordFold) {
+    const std::vector<uint8_t> bytes = pattern(300);
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t size = 0; start + size <= bytes.size(); ++size) {
+            const uint8_t *p = bytes.data() + start;
+            uint32_t expected = 0x13579BDF;
+            size_t i = 0;
+            for (; i + 4 <= size; i += 4)
+                expected ^= get32(p + i);
+            for (uint32_t shift = 8 * uint32_t(size - i - 1); i < size; ++i, shift -= 8)
+                expected ^= uint32_t(p[i]) << shift;
+            ASSERT_EQ(checksum(p, size, 0x13579BDF), expected) << start << " " << size;
+        }
+    }
+}
+
 TEST(CabWriter, SingleCabinetHeaderReservesAndBlocks) {
     CabSpec spec;
     spec.headerReserveSize = 5;
