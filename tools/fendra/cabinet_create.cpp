@@ -3,6 +3,7 @@
 #include "cab_format.h"
 #include "cab_writer.h"
 #include "common/write_all.h"
+#include "name_display.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -172,7 +173,7 @@ private:
     bool readAll(const std::vector<SourceFile> &files, cabwriter::CabSpec &spec) {
         uint64_t done = 0;
         for (const SourceFile &file : files) {
-            progress_.setStatus(file.path);
+            progress_.setStatus(escapeName(file.path));
             progress_.setPercent(total_ ? int(done * 40 / total_) : 0);
             cabwriter::CabFileSpec entry;
             entry.name = file.storedName;
@@ -217,7 +218,7 @@ private:
     bool writeAll(const std::vector<cabwriter::CabImage> &images) {
         for (size_t i = 0; i < images.size(); ++i) {
             const std::string path = setMemberPath(options_.cabinet, i);
-            progress_.setStatus(path);
+            progress_.setStatus(escapeName(path));
             progress_.setPercent(90 + int(i * 10 / images.size()));
             std::string why;
             if (!writeWhole(path, images[i].bytes, &why)) {

@@ -2,6 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
+#include "name_display.h"
 #include "platform/text_encoding.h"
 
 #include <algorithm>
@@ -50,7 +51,9 @@ public:
 
 private:
     void problem(const std::string &path, const std::string &why) {
-        list_.problems.push_back(path + ": " + why);
+        // Paths are shown escaped: a newline or an escape sequence in a file
+        // name must not forge or garble the message lines.
+        list_.problems.push_back(escapeName(path) + ": " + why);
     }
 
     void visit(const std::string &path, const std::string &name) {

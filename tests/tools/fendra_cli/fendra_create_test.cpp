@@ -108,6 +108,7 @@ TEST(FendraCreate, RoundTripsThroughExtract) {
         if (c.maxSize) arguments += " --max-size " + std::to_string(c.maxSize);
         ToolRun created = fendra(dir, arguments);
         ASSERT_EQ(created.status, 0) << created.err;
+        EXPECT_EQ(created.err, ""); // no progress line off a terminal
 
         std::vector<fs::path> cabinets{dir / "data.cab"};
         for (int i = 2; fs::exists(dir / ("data" + std::to_string(i) + ".cab")); ++i)
@@ -179,6 +180,19 @@ TEST(FendraCreate, FollowsSymlinksOnlyWhenAsked) {
     EXPECT_FALSE(fs::is_symlink(dir / "out/link"));
 }
 
+TEST(FendraCreate, DrawsAProgressLineOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    TempDir dir;
+    writeTree(dir, sampleTree());
+    // script(1) runs the command on a pseudo-terminal and copies what it draws.
+    ToolRun run =
+        runTool("script", dir, "-qec \"'" VORN_FENDRA_TOOL "' create t.cab -C src .\" /dev/null");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\r\033[K[##############################] 100%"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Created t.cab: 7 files"), std::string::npos) << run.out;
+}
+
 TEST(FendraCreate, RefusesWhatCannotBeStoredAndWritesNothing) {
     struct Case {
         const char *name;
@@ -196,8 +210,8 @@ TEST(FendraCreate, RefusesWhatCannotBeStoredAndWritesNothing) {
         {"dot-dot", [](const TempDir &) {}, "-C src ../src", "lead outside"},
         {"backslash", [](const TempDir &d) { TempDir::write(d / "src/b\\c", {1}); }, "src",
          "src/b\\c: its name holds a backslash"},
-        {"not UTF-8", [](const TempDir &d) { TempDir::write(d / "src/\xFF.txt", {1}); }, "src",
-         "its name is not valid UTF-8"},
+        {"not UTF-8", [](const TempDir &d) { TempDir::write(d / "src/\xFF\x1B.txt", {1}); }, "src",
+         "fendra: src/\\xff\\x1b.txt: its name is not valid UTF-8"},
         {"long name",
          [](const TempDir &d) {
              fs::create_directory(d / "src/dir");
