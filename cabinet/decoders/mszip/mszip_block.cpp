@@ -1,5 +1,10 @@
 // Decoding of one MSZIP data block: "CK" and a raw deflate stream, decoded
-// straight into the caller's buffer, which is also the history window.
+// straight into the caller's buffer. The window is the decoder's own copy
+// (DecoderState::history): the bytes a 32768-byte buffer, read circularly,
+// would hold if every block's output were written over its start. A block
+// reads back-references before its first byte from there and copies its
+// output over the history's start at its end, so the caller's buffer past the
+// write position is free to be written ahead.
 //
 // Bit buffer. A 64-bit word holds the unread bits, least significant first.
 // The hot loop refills it without a branch: one unaligned 8-byte load ORed
@@ -16,25 +21,31 @@
 // take, and the value (a literal byte, or a length or distance base), so a
 // length or distance is one lookup, one shift and one add.
 //
-// Hot loop. While the input holds two 8-byte loads and the output has room
-// for three literals and a longest match, an iteration runs without bound
-// checks: a refill gives 56 bits, enough for three literal codes of up to 15
-// bits, so up to three literals come out of one refill; a length code (at
-// most 20 bits with its extra bits) and a distance code (28) follow a second
-// refill. The careful loop finishes the block symbol by symbol.
+// Hot loop. While the input holds three 8-byte loads and the output has room
+// for two literals and a longest match plus 16 bytes of overrun, an
+// iteration runs without bound checks. It starts with the root entry of its
+// first code already loaded (a subtable link is followed only then, so
+// leaving the loop leaves no bits half-taken). A refill gives 56 bits, enough
+// for two literal codes of up to 15 bits and the root bits of the next code,
+// so two literals come out of one refill; a length code (at most 20 bits with
+// its extra bits) and a distance code (28) follow a second refill, and a
+// third refill loads the next root entry before the match is copied, so that
+// the table load runs alongside the copy. The careful loop finishes the
+// block symbol by symbol.
 //
-// Copies (mszip_copy.h). The bytes after the write position still hold the
-// previous block's output, which later references may read, so a copy never
-// writes past its own end: overlapping copies go in chunks no wider than the
-// distance, the last chunk ending exactly at the match's end; distance 1 is
-// a memset. A source before this block's first byte reads the previous
-// block's output at the end of the buffer, and must lie inside the folder.
+// Copies (mszip_copy.h). In the hot loop a match inside this block's output
+// is copied in 16-byte moves (distance 16 or more), 8-byte moves (8 to 15), a
+// broadcast byte (distance 1) or a pattern laid down by distance-sized steps
+// and then 8-byte moves (2 to 7); each may write up to 15 bytes past the
+// match, which the margin check allows and later output overwrites. The
+// careful loop copies exactly, as it runs at the end of the output's room. A
+// source before this block's first byte is read from the history, up to its
+// end and then continuing at this block's first byte, and must lie inside the
+// folder.
 //
 // Where the time goes (perf, real headers and libraries): the chain from a
 // refill to the table load and the test of the entry's flags, then the
-// copies. libdeflate, which decodes into its own buffer, may over-copy past a
-// match's end and look up the next entry while a copy runs; exact copies into
-// the shared window are what keeps this decoder behind it.
+// copies and the dynamic blocks' table builds.
 #include "mszip_block.h"
 
 #include "mszip_bits.h"
@@ -47,9 +58,10 @@ namespace {
 
 struct Output {
     uint8_t *base;
-    uint32_t pos;         // bytes produced by this block so far
-    uint32_t limit;       // the most this block may produce
-    uint32_t folderBytes; // valid bytes of the buffer from earlier blocks
+    const uint8_t *history; // the window before this block
+    uint32_t pos;           // bytes produced by this block so far
+    uint32_t limit;         // the most this block may produce
+    uint32_t folderBytes;   // valid bytes of the buffer from earlier blocks
 };
 
 enum class HuffmanEnd { EndOfBlock, OutputFull, Error };
@@ -82,11 +94,11 @@ inline uint32_t takeValue(uint32_t e, uint64_t &buffer, unsigned &count) {
     return v;
 }
 
-// Copies a back-reference of n bytes at distance from out.pos. A source before
-// this block's first byte lies at the end of the buffer (the previous block's
-// output), read up to the buffer's end and then continuing at its start; it
-// must hold output of this folder.
-inline bool copyReference(Output &out, uint32_t distance, uint32_t n) {
+// Copies a back-reference of n bytes at distance from out.pos, exactly. A
+// source before this block's first byte lies in the history, read up to its
+// end and then continuing at this block's first byte; it must hold output of
+// this folder.
+inline bool copyReference(const Output &out, uint32_t distance, uint32_t n) {
     uint8_t *const dst = out.base + out.pos;
     if (distance <= out.pos) {
         copyMatch(dst, distance, n);
@@ -96,20 +108,15 @@ inline bool copyReference(Output &out, uint32_t distance, uint32_t n) {
     const uint32_t oldEnd = src + n < kWindowSize ? src + n : kWindowSize;
     if (oldEnd > out.folderBytes) return false; // reaches before the folder's first byte
     const uint32_t fromOld = oldEnd - src;
-    if (fromOld == n && src - out.pos >= n) {
-        copyDisjoint(dst, out.base + src, n); // the usual case: well apart
-        return true;
-    }
-    // The source lies at or after the destination, so a forward copy reads
-    // only bytes it has not yet overwritten: memmove gives the same.
-    std::memmove(dst, out.base + src, fromOld);
+    copyDisjoint(dst, out.history + src, fromOld);
     if (n > fromOld) copyMatch(dst + fromOld, distance, n - fromOld);
     return true;
 }
 
 // Decodes the codes of a fixed or dynamic block. The hot loop runs while the
-// input has room for two eight-byte loads and the output for three literals
-// and a longest match; the careful loop finishes the rest symbol by symbol.
+// input has room for three eight-byte loads and the output for two literals,
+// a longest match and the overrun of a wide copy; the careful loop finishes
+// the rest symbol by symbol.
 HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *dist, Output &out) {
     constexpr unsigned kLitRoot = kLitLenRootBits;
     constexpr unsigned kDistRoot = kDistRootBits;
@@ -119,7 +126,8 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
         unsigned count = in.count;
         uint8_t *const base = out.base;
         uint32_t pos = out.pos;
-        const uint32_t fastOutEnd = out.limit > 3 + 258 ? out.limit - (3 + 258) : 0;
+        constexpr uint32_t kOutMargin = 2 + 258 + 16;
+        const uint32_t fastOutEnd = out.limit > kOutMargin ? out.limit - kOutMargin : 0;
         auto leave = [&](HuffmanEnd end) {
             in.next = next;
             in.buffer = buffer;
@@ -137,21 +145,31 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
             count -= entryCodeBits(e);
             base[pos++] = static_cast<uint8_t>(entryValue(e));
         };
+        auto rootEntry = [&] { return litLen[lowBits(buffer, kLitRoot)]; };
         // Padding only starts at the end of the input, where this loop stops.
-        while (in.end - next >= 16 && pos < fastOutEnd) {
+        auto room = [&] { return in.end - next >= 24 && pos < fastOutEnd; };
+        uint32_t e = 0;
+        if (room()) {
             refill();
-            uint32_t e = lookup(litLen, kLitRoot, buffer, count);
+            e = rootEntry();
+        }
+        while (room()) {
+            // e is the root entry of the next code, whose bits the buffer
+            // holds; the refill keeps them and adds more above.
+            refill();
+            if (e & kEntryLink) {
+                buffer >>= kLitRoot;
+                count -= kLitRoot;
+                e = litLen[entryValue(e) + lowBits(buffer, entryTotalBits(e))];
+            }
             if (e & kEntryLiteral) {
-                // 56 bits hold three codes of up to 15 bits.
                 literal(e);
                 e = lookup(litLen, kLitRoot, buffer, count);
                 if (e & kEntryLiteral) {
+                    // Two codes of up to 15 bits and 11 root bits fit in 56.
                     literal(e);
-                    e = lookup(litLen, kLitRoot, buffer, count);
-                    if (e & kEntryLiteral) {
-                        literal(e);
-                        continue;
-                    }
+                    e = rootEntry();
+                    continue;
                 }
                 refill();
             }
@@ -166,10 +184,12 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
             e = lookup(dist, kDistRoot, buffer, count);
             if (e & kEntrySpecial) return leave(HuffmanEnd::Error);
             const uint32_t distance = takeValue(e, buffer, count);
+            refill();
+            e = rootEntry();
             if (distance <= pos) {
-                copyMatch(base + pos, distance, length);
+                copyMatchWide(base + pos, distance, length);
             } else {
-                Output at{base, pos, out.limit, out.folderBytes};
+                const Output at{base, out.history, pos, out.limit, out.folderBytes};
                 if (!copyReference(at, distance, length)) return leave(HuffmanEnd::Error);
             }
             pos += length;
@@ -308,9 +328,10 @@ bool decodeBlock(DecoderState &state, const uint8_t *input, uint32_t inputCount,
                  uint32_t limit, uint32_t *produced) {
     if (inputCount < 2 || input[0] != 'C' || input[1] != 'K') return false;
     BitInput in{input + 2, input + inputCount, 0, 0, 0};
-    Output out{output, 0, limit, state.folderBytes};
+    Output out{output, state.history, 0, limit, state.folderBytes};
     const bool ok = decodeDeflate(in, state, out);
     // Whatever this block wrote belongs to the folder, even when it failed.
+    if (out.pos > 0) std::memcpy(state.history, output, out.pos);
     if (out.pos > state.folderBytes) state.folderBytes = out.pos;
     if (ok) *produced = out.pos;
     return ok;

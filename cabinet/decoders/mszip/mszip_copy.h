@@ -1,6 +1,7 @@
-// Copies of back-references inside the output. Each copy writes exactly its
-// own bytes and nothing after them: the bytes that follow in the buffer may
-// still be the previous block's output, which later references read.
+// Copies of back-references inside the output. The exact copies write their
+// own bytes and nothing after them, for the end of a block, where the
+// output's room ends; the wide copy may write up to 15 bytes past the match's
+// end, for the body of a block, where later output overwrites them.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +74,61 @@ template <uint32_t chunk> inline void copyChunked(uint8_t *dst, uint32_t distanc
             const uint32_t part = done < n - done ? done : n - done;
             std::memcpy(dst + done, dst, part);
             done += part;
+        }
+    }
+}
+
+inline void move8(uint8_t *dst, const uint8_t *src) {
+    uint64_t v;
+    std::memcpy(&v, src, 8);
+    std::memcpy(dst, &v, 8);
+}
+
+inline void move16(uint8_t *dst, const uint8_t *src) {
+    uint8_t v[16];
+    std::memcpy(v, src, 16);
+    std::memcpy(dst, v, 16);
+}
+
+// Writes n (>= 1) bytes at dst from distance bytes before it, like a
+// byte-by-byte copy, in 8- or 16-byte moves that may write up to 15 bytes
+// past dst + n (and may read bytes after dst that it then overwrites). Each
+// move reads only bytes that are already final once it has read them.
+[[gnu::always_inline]] inline void copyMatchWide(uint8_t *dst, uint32_t distance, uint32_t n) {
+    uint8_t *const end = dst + n;
+    const uint8_t *src = dst - distance;
+    if (distance >= 16) {
+        do {
+            move16(dst, src);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else if (distance >= 8) {
+        do {
+            move8(dst, src);
+            dst += 8;
+            src += 8;
+        } while (dst < end);
+    } else if (distance == 1) {
+        const uint64_t v = uint64_t{dst[-1]} * 0x0101010101010101u;
+        do {
+            std::memcpy(dst, &v, 8);
+            dst += 8;
+        } while (dst < end);
+    } else {
+        // A pattern of 2 to 7 bytes: each move from `distance` back gets
+        // `distance` bytes right, so step by the distance until at least 8
+        // bytes are right; the pattern then also repeats at that whole
+        // number of periods, from where 8-byte moves are safe.
+        uint8_t *p = dst;
+        do {
+            move8(p, p - distance);
+            p += distance;
+        } while (p < dst + 8);
+        const uint32_t period = static_cast<uint32_t>(p - dst);
+        while (p < end) {
+            move8(p, p - period);
+            p += 8;
         }
     }
 }

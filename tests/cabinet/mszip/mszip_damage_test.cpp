@@ -49,13 +49,11 @@ TEST(MszipDamage, DamagedBlocksAgreeWithZlibAndStayInBounds) {
         SCOPED_TRACE(how.name);
         const std::vector<Bytes> blocks = compressFolder(data, how);
         Decoder decoder;
-        uint32_t produced = 0;
-        ASSERT_EQ(decoder.decode(blocks[0], kCabBlockMax, produced), decOk);
-        const Bytes window = decoder.buffer();
 
         auto check = [&](const Bytes &damaged, const std::string &what) {
-            std::copy(window.begin(), window.end(), decoder.buffer().begin());
+            // Every damaged block follows the intact first block again.
             uint32_t produced = 0;
+            ASSERT_EQ(decoder.decode(blocks[0], kCabBlockMax, produced), decOk);
             const int result = decoder.decode(damaged, kCabBlockMax, produced);
             ASSERT_TRUE(result == decOk || result == decDataError) << what;
             const ZlibVerdict zlib = inflateWithZlib(damaged, previous);
