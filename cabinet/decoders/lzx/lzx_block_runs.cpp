@@ -33,10 +33,10 @@
 // Short and overlapping matches, and those that wrap, go byte by byte.
 //
 // Where the time goes (perf, 2 MB window): on text the table lookups and
-// copies; on code, whose greedy parse leaves many short matches reaching far
-// back, the first load of a match's source, which misses the caches (the
-// window is larger than L2). A smaller window decodes the same code data
-// about 30% faster for nearly the same compressed size.
+// copies; on code the first load of a match's source, which misses the
+// caches when it lies far back (the window is larger than L2). The writer's
+// parser therefore keeps short matches near: a far source needs a longer
+// match.
 #include "lzx_blocks.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "lazy_parser.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lzxenc {
 namespace {
@@ -38,6 +39,16 @@ int offsetBits(uint32_t distance) {
     return std::max(0, bitLength - 2);
 }
 
+// A short match whose source lies far back saves a few bits at most (its
+// offset costs nearly what the literals would) but makes the decoder wait for
+// a cache miss on a byte the window holds far from the output. Lengths up to
+// 6 may reach only this far back (16 KB for 2 and 3, then four times as far
+// per byte); longer matches reach the whole window.
+bool nearEnoughFor(uint32_t length, uint32_t distance) {
+    constexpr uint32_t kReach[] = {0, 0, 1u << 14, 1u << 14, 1u << 16, 1u << 18, 1u << 20};
+    return length >= std::size(kReach) || distance <= kReach[length];
+}
+
 int gainOf(uint32_t length, int offsetCost) {
     const int lengthCost = length > kLengthsInMainSymbol ? kLengthSymbolBits : 0;
     return int(length) * kLiteralBits - kMainSymbolBits - lengthCost - offsetCost;
@@ -57,7 +68,7 @@ LazyParser::Choice LazyParser::bestAt(size_t at, int chain) {
         const uint32_t distance = recent_[r];
         if (distance > at || limit < kMinMatch) continue;
         const uint32_t length = lz::commonLength(stream_.data(), at, distance, limit);
-        if (length < kMinMatch) continue;
+        if (length < kMinMatch || !nearEnoughFor(length, distance)) continue;
         const int gain = gainOf(length, r == 0 ? 0 : 1);
         if (gain > best.gain) best = {length, distance, gain};
     }
@@ -65,7 +76,8 @@ LazyParser::Choice LazyParser::bestAt(size_t at, int chain) {
     const lz::Match match = finder_.longestAt(
         at, limit,
         [&](uint32_t length, uint32_t distance) {
-            return gainOf(length, offsetBits(distance) + 2) > best.gain;
+            return nearEnoughFor(length, distance) &&
+                   gainOf(length, offsetBits(distance) + 2) > best.gain;
         },
         chain, best.length);
     if (match.length)

@@ -6,9 +6,11 @@
 // over literals (a repeated offset costs no offset bits; a far offset costs
 // up to 17). Before taking a short match it looks one byte ahead, and emits
 // a literal instead when the match starting there saves more (a quick look,
-// a quarter of the chain, when the match in hand is already good). Chain
-// depth and nice length grow with the window, so that small windows stay
-// fast and large ones find the far matches they exist for.
+// a quarter of the chain, when the match in hand is already good). Short
+// matches may not reach far back: the minimum length grows with the
+// distance, since a far source saves little and costs the decoder a cache
+// miss. Chain depth and nice length grow with the window, so that small
+// windows stay fast and large ones find the far matches they exist for.
 #pragma once
 
 #include "hash_chain_finder.h"
