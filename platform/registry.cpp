@@ -4,6 +4,8 @@
 #include "system.h"
 #include "text_encoding.h"
 
+#include <sys/stat.h>
+
 namespace vorn::platform {
 
 namespace {
@@ -75,14 +77,67 @@ bool isFolderValueKey(const KeyPath &key) {
 
 } // namespace
 
+// The database is opened lazily: until its file exists the store holds no
+// keys, and the file is made only by the first change, so that a run which
+// writes nothing leaves no store behind. Until then every read looks again
+// for the file, which another process (regedit) may have made meanwhile.
 struct RegistryStore::Impl {
     SqliteDb db;
     SystemFolders folders;
+    std::u16string path;
     std::string error;
+    bool opened = false;
     int depth = 0;
     bool failed = false;
+    bool inDbTransaction = false; // BEGIN was run for the outermost transaction
 
-    explicit Impl(SystemFolders f) : folders(std::move(f)) {}
+    Impl(SystemFolders f, std::u16string p) : folders(std::move(f)), path(std::move(p)) {}
+
+    bool fileExists() const {
+        struct stat st {};
+        return ::stat(utf16ToUtf8(path).c_str(), &st) == 0;
+    }
+
+    bool openDb(bool create) {
+        const std::string file = utf16ToUtf8(path);
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        if (create) {
+            std::u16string folder = path.substr(0, path.rfind(u'/') + 1);
+            if (!folder.empty()) createFolderPath(folder);
+            flags |= SQLITE_OPEN_CREATE;
+        }
+        // Write-ahead log with full syncs: committed changes survive a crash,
+        // and readers never block the one writer.
+        bool ok = db.open(file, flags) == SQLITE_OK &&
+                  run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                      "CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL,"
+                      " fold TEXT NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL,"
+                      " PRIMARY KEY(hive, fold));"
+                      "CREATE INDEX IF NOT EXISTS keys_parent ON keys(hive, parent);"
+                      "CREATE TABLE IF NOT EXISTS vals(hive INTEGER NOT NULL,"
+                      " key TEXT NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
+                      " type INTEGER NOT NULL, data BLOB NOT NULL,"
+                      " PRIMARY KEY(hive, key, fold));");
+        if (!ok) {
+            error = file + ": " + db.error();
+            db.close();
+            return false;
+        }
+        opened = true;
+        // Opened inside a transaction that has not touched the database yet.
+        if (depth > 0) inDbTransaction = run("BEGIN IMMEDIATE");
+        return depth == 0 || inDbTransaction;
+    }
+    // For reads: true when the database is open, opening it when its file
+    // exists by now.
+    bool present() { return opened || (fileExists() && openDb(false)); }
+    // For changes: opens the database, creating its file when needed.
+    bool writable() { return opened || openDb(true); }
+    // What a change to a store without a database answers: nothing to find,
+    // or the failure when the file is there but would not open.
+    RegStatus absentStatus() const {
+        return fileExists() ? RegStatus::StoreError : RegStatus::NotFound;
+    }
 
     bool run(const char *sql) {
         if (db.exec(sql) == SQLITE_OK) return true;
@@ -94,7 +149,14 @@ struct RegistryStore::Impl {
         error = db.error();
         return false;
     }
-    bool begin() { return depth++ > 0 || run("BEGIN IMMEDIATE"); }
+    // A transaction on a store without a database yet begins in the
+    // database when its first change opens it.
+    bool begin() {
+        if (depth++ > 0 || !opened) return true;
+        inDbTransaction = run("BEGIN IMMEDIATE");
+        if (!inDbTransaction) depth = 0;
+        return inDbTransaction;
+    }
     bool finish(bool commit) {
         if (--depth > 0) {
             failed = failed || !commit;
@@ -102,6 +164,8 @@ struct RegistryStore::Impl {
         }
         bool keep = commit && !failed;
         failed = false;
+        if (!inDbTransaction) return keep;
+        inDbTransaction = false;
         if (keep) return run("COMMIT");
         run("ROLLBACK");
         return false;
@@ -134,25 +198,9 @@ RegistryStore::~RegistryStore() = default;
 std::unique_ptr<RegistryStore> RegistryStore::open(const std::u16string &databasePath,
                                                    const SystemFolders &folders,
                                                    std::string *error) {
-    auto impl = std::make_unique<Impl>(folders);
-    std::u16string folder = databasePath.substr(0, databasePath.rfind(u'/') + 1);
-    if (!folder.empty()) createFolderPath(folder);
-    const std::string path = utf16ToUtf8(databasePath);
-    bool ok = impl->db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                      SQLITE_OPEN_FULLMUTEX) == SQLITE_OK &&
-              // Write-ahead log with full syncs: committed changes survive a
-              // crash, and readers never block the one writer.
-              impl->run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                        "CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL,"
-                        " fold TEXT NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL,"
-                        " PRIMARY KEY(hive, fold));"
-                        "CREATE INDEX IF NOT EXISTS keys_parent ON keys(hive, parent);"
-                        "CREATE TABLE IF NOT EXISTS vals(hive INTEGER NOT NULL,"
-                        " key TEXT NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
-                        " type INTEGER NOT NULL, data BLOB NOT NULL,"
-                        " PRIMARY KEY(hive, key, fold));");
-    if (!ok) {
-        if (error) *error = path + ": " + impl->db.error();
+    auto impl = std::make_unique<Impl>(folders, databasePath);
+    if (impl->fileExists() && !impl->openDb(false)) {
+        if (error) *error = impl->error;
         return nullptr;
     }
     return std::unique_ptr<RegistryStore>(new RegistryStore(std::move(impl)));
@@ -165,12 +213,12 @@ std::unique_ptr<RegistryStore> RegistryStore::openDefault(const SystemFolders &f
 
 bool RegistryStore::keyExists(Hive hive, const std::u16string &path) const {
     KeyPath key = keyPath(hive, path);
-    return isFolderValueKey(key) || impl_->storedKey(key);
+    return isFolderValueKey(key) || (impl_->present() && impl_->storedKey(key));
 }
 
 RegStatus RegistryStore::createKey(Hive hive, const std::u16string &path) {
     KeyPath key = keyPath(hive, path);
-    if (!impl_->begin()) return RegStatus::StoreError;
+    if (!impl_->writable() || !impl_->begin()) return RegStatus::StoreError;
     bool ok = impl_->insertKeys(key);
     return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
 }
@@ -179,6 +227,7 @@ RegStatus RegistryStore::deleteKey(Hive hive, const std::u16string &path) {
     KeyPath key = keyPath(hive, path);
     // A hive's root cannot go, nor the key that stands as HKEY_CLASSES_ROOT.
     if (key.names.size() <= (hive == Hive::ClassesRoot ? 2u : 0u)) return RegStatus::BadName;
+    if (!impl_->present()) return impl_->absentStatus();
     if (!impl_->begin()) return RegStatus::StoreError;
     if (!impl_->storedKey(key)) {
         impl_->finish(true);
@@ -211,17 +260,21 @@ std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hi
 
 RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
                                     const std::u16string &name, RegValue &out) const {
-    KeyPath key = keyPath(hive, path);
-    Statement s(impl_->db, "SELECT type, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
-    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
-    int rc = s.step();
-    if (rc == SQLITE_ROW) {
-        out.type = static_cast<std::uint32_t>(s.integer(0));
-        out.data = s.blob(1);
-        return RegStatus::Ok;
-    }
-    if (rc != SQLITE_DONE) {
-        impl_->error = impl_->db.error();
+    if (impl_->present()) {
+        KeyPath key = keyPath(hive, path);
+        Statement s(impl_->db, "SELECT type, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
+        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
+        int rc = s.step();
+        if (rc == SQLITE_ROW) {
+            out.type = static_cast<std::uint32_t>(s.integer(0));
+            out.data = s.blob(1);
+            return RegStatus::Ok;
+        }
+        if (rc != SQLITE_DONE) {
+            impl_->error = impl_->db.error();
+            return RegStatus::StoreError;
+        }
+    } else if (impl_->fileExists()) {
         return RegStatus::StoreError;
     }
     if (std::optional<std::u16string> folder =
@@ -235,7 +288,9 @@ RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
 RegStatus RegistryStore::setValue(Hive hive, const std::u16string &path, const std::u16string &name,
                                   const RegValue &value) {
     KeyPath key = keyPath(hive, path);
-    if (!impl_->begin()) return RegStatus::StoreError;
+    // Without a database only the keys of the folder values take a value.
+    if (!impl_->present() && !isFolderValueKey(key)) return impl_->absentStatus();
+    if (!impl_->writable() || !impl_->begin()) return RegStatus::StoreError;
     bool exists = impl_->storedKey(key);
     if (!exists && !isFolderValueKey(key)) {
         impl_->finish(true);
@@ -259,6 +314,7 @@ RegStatus RegistryStore::setValue(Hive hive, const std::u16string &path, const s
 RegStatus RegistryStore::deleteValue(Hive hive, const std::u16string &path,
                                      const std::u16string &name) {
     KeyPath key = keyPath(hive, path);
+    if (!impl_->present()) return impl_->absentStatus();
     Statement s(impl_->db, "DELETE FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
     s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
     if (!impl_->done(s)) return RegStatus::StoreError;
@@ -266,6 +322,7 @@ RegStatus RegistryStore::deleteValue(Hive hive, const std::u16string &path,
 }
 
 std::vector<std::u16string> RegistryStore::subKeys(Hive hive, const std::u16string &path) const {
+    if (!impl_->present()) return {};
     KeyPath key = keyPath(hive, path);
     Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND parent=?2 ORDER BY fold");
     s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
@@ -278,13 +335,15 @@ std::vector<std::u16string> RegistryStore::subKeys(Hive hive, const std::u16stri
 std::vector<std::pair<std::u16string, RegValue>>
 RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValues) const {
     KeyPath key = keyPath(hive, path);
-    Statement s(impl_->db,
-                "SELECT name, type, data FROM vals WHERE hive=?1 AND key=?2 ORDER BY fold");
-    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
     std::vector<std::pair<std::u16string, RegValue>> out;
-    while (s.step() == SQLITE_ROW)
-        out.emplace_back(utf8ToUtf16(s.text(0)),
-                         RegValue{static_cast<std::uint32_t>(s.integer(1)), s.blob(2)});
+    if (impl_->present()) {
+        Statement s(impl_->db,
+                    "SELECT name, type, data FROM vals WHERE hive=?1 AND key=?2 ORDER BY fold");
+        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+        while (s.step() == SQLITE_ROW)
+            out.emplace_back(utf8ToUtf16(s.text(0)),
+                             RegValue{static_cast<std::uint32_t>(s.integer(1)), s.blob(2)});
+    }
     if (!withFolderValues) return out;
     const std::size_t stored = out.size();
     for (const FolderValue &v : kFolderValues) {
@@ -300,12 +359,19 @@ RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValu
 std::u16string RegistryStore::storedPath(Hive hive, const std::u16string &path) const {
     KeyPath key = keyPath(hive, path);
     const std::size_t skip = hive == Hive::ClassesRoot ? 2 : 0; // "Software\Classes"
+    const bool present = impl_->present();
     std::u16string out;
     for (std::size_t n = skip + 1; n <= key.names.size(); ++n) {
-        Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND fold=?2");
-        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold(n));
         if (!out.empty()) out.push_back(u'\\');
-        out += s.step() == SQLITE_ROW ? utf8ToUtf16(s.text(0)) : key.names[n - 1];
+        if (present) {
+            Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND fold=?2");
+            s.bind(1, std::int64_t{key.hive}).bind(2, key.fold(n));
+            if (s.step() == SQLITE_ROW) {
+                out += utf8ToUtf16(s.text(0));
+                continue;
+            }
+        }
+        out += key.names[n - 1];
     }
     return out;
 }

@@ -93,8 +93,12 @@ std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hi
 
 class RegistryStore {
 public:
-    // Opens (creating when needed) the store at databasePath; nullptr with a
-    // message in *error when it cannot. The folders answer the values above.
+    // The store at databasePath; nullptr with a message in *error when its
+    // file exists but cannot be opened. A missing file is made (with its
+    // folder) by the first change only, whose failure is reported through
+    // StoreError and lastError(); until then the store reads as empty, and
+    // each read looks again for a file another process may have made. The
+    // folders answer the values above.
     static std::unique_ptr<RegistryStore> open(const std::u16string &databasePath,
                                                const SystemFolders &folders,
                                                std::string *error = nullptr);

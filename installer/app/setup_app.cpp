@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
@@ -90,7 +89,6 @@ int CSetupApp::run(int argc, char **argv) {
         err << "setup: the registry store cannot be opened: "
             << QString::fromStdString(registryError) << Qt::endl;
     environment.registry = registry.get();
-    environment.programName = QFileInfo(qs(platform::programPath())).completeBaseName();
     environment.registryEditor = setupFolder + QStringLiteral("regedit");
     environment.log = InstallLog(qs(environment.folders.stateFolder()), options->log);
     environment.uninstallerProgram = qs(platform::programPath());
@@ -124,8 +122,7 @@ int CSetupApp::run(int argc, char **argv) {
                                       InstallProgress &progress, SetupPrompts &prompts) {
         InstallEngine engine(environment, prompts, progress);
         engine.run({path, details});
-        if (engine.rolledBack())
-            prompts.showMessage(engine.rollbackMessage(), environment.programName);
+        if (engine.rolledBack()) prompts.showMessage(engine.rollbackMessage(), QString());
     };
     ui::CGroundDlg ground(config.name, [&settings](QWidget *owner) {
         ui::CSetupDlg wizard(settings, nullptr, owner);

@@ -39,9 +39,8 @@ struct InstallEnvironment {
     platform::SystemFolders folders = platform::SystemFolders::fromProcess();
     platform::RegistryStore *registry = nullptr; // null: nothing is read or written there
     bool pacing = true;                          // 50 ms pauses that let the user read
-    QString programName = QStringLiteral("setup");
-    QString registryEditor; // program that imports a registry script with -s
-    Extractor extractor;    // empty: extractWithFendra
+    QString registryEditor;                      // program that imports a registry script with -s
+    Extractor extractor;                         // empty: extractWithFendra
     InstallLog log;
     // The program copied into the installation folder as its uninstaller; empty: none.
     QString uninstallerProgram;

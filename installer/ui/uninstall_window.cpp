@@ -46,7 +46,7 @@ int uninstallWithWindows(const SetupOptions &options, const InstallEnvironment &
     if (!run.locate(options.dir, environment.config->folder,
                     recordBesideProgram(environment.config->setupFolder), &error)) {
         environment.log.write(QStringLiteral("uninstall: refused: ") + error);
-        prompts.showMessage(error, environment.programName);
+        prompts.showMessage(error, QString());
         return 1;
     }
     ui::CUninstallDlg window(run.record().name);

@@ -364,3 +364,12 @@ TEST_F(SampleMediumTest, InstalledUninstallerWorksWithoutTheMedium) {
     EXPECT_EQ(again.exitCode(), 1);
     EXPECT_TRUE(again.readAllStandardError().contains("no install record"));
 }
+
+// A run that changes nothing (here an uninstall that finds no installation, like a
+// wizard cancelled before Install) leaves no registry store behind.
+TEST_F(SampleMediumTest, ARunThatWritesNothingLeavesNoRegistryStore) {
+    const SetupRun run = runSetup({"--uninstall", "--unattended", "--dir", target});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const auto folders = vorn::platform::SystemFolders::fromProcess();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(folders.registryFile())));
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -282,6 +283,89 @@ TEST(RegistryStoreOpen, FailsCleanlyOnAFileThatIsNotAStore) {
     std::string error;
     EXPECT_FALSE(RegistryStore::open(dir.wide("junk.db"), sandboxFolders(dir), &error));
     EXPECT_FALSE(error.empty());
-    dir.write("file", "x"); // a folder that cannot be made: a file is in the way
-    EXPECT_FALSE(RegistryStore::open(dir.wide("file/sub/registry.db"), sandboxFolders(dir)));
+    // A folder that cannot be made (a file is in the way): the first change fails
+    // with the reason, and nothing is made.
+    dir.write("file", "x");
+    auto blocked = RegistryStore::open(dir.wide("file/sub/registry.db"), sandboxFolders(dir));
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->createKey(Hive::LocalMachine, u"Software\\Vorn"), RegStatus::StoreError);
+    EXPECT_NE(blocked->lastError().find("file/sub/registry.db"), std::string::npos)
+        << blocked->lastError();
+    EXPECT_EQ(blocked->setValue(Hive::LocalMachine, kCurrentVersionKey, u"ProgramFilesDir",
+                                RegValue::string(u"/srv")),
+              RegStatus::StoreError);
+    EXPECT_EQ(blocked->transaction([&] {
+        return blocked->createKey(Hive::LocalMachine, u"Software\\Vorn") == RegStatus::Ok;
+    }),
+              RegStatus::Cancelled);
+    EXPECT_FALSE(blocked->keyExists(Hive::LocalMachine, u"Software\\Vorn"));
+}
+
+// The store's file is made by the first change only: reads, failed changes and a
+// transaction that changes nothing leave no file behind.
+TEST(RegistryStoreOpen, TheFileIsMadeByTheFirstChange) {
+    TempFolder dir;
+    const std::string file = dir.path("state/registry.db");
+    auto store = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    ASSERT_TRUE(store);
+    RegValue v;
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"Software\\Vorn"));
+    EXPECT_TRUE(store->keyExists(Hive::LocalMachine, kCurrentVersionKey));
+    ASSERT_EQ(store->queryValue(Hive::LocalMachine, kCurrentVersionKey, u"ProgramFilesDir", v),
+              RegStatus::Ok);
+    EXPECT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\Vorn", u"x", v),
+              RegStatus::NotFound);
+    EXPECT_TRUE(store->subKeys(Hive::LocalMachine, u"Software").empty());
+    EXPECT_EQ(store->values(Hive::CurrentUser, kShellFoldersKey, true).size(), 2u);
+    EXPECT_EQ(store->storedPath(Hive::LocalMachine, u"SOFTWARE\\Vorn\\"), u"SOFTWARE\\Vorn");
+    EXPECT_EQ(store->setValue(Hive::LocalMachine, u"Software\\Vorn", u"x", RegValue::dword(1)),
+              RegStatus::NotFound);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"Software\\Vorn"), RegStatus::NotFound);
+    EXPECT_EQ(store->deleteValue(Hive::LocalMachine, u"Software", u"x"), RegStatus::NotFound);
+    EXPECT_EQ(store->transaction([] { return true; }), RegStatus::Ok);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    ASSERT_EQ(store->setValue(Hive::LocalMachine, kCurrentVersionKey, u"ProgramFilesDir",
+                              RegValue::string(u"/srv")),
+              RegStatus::Ok);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    auto again = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    ASSERT_EQ(again->queryValue(Hive::LocalMachine, kCurrentVersionKey, u"ProgramFilesDir", v),
+              RegStatus::Ok);
+    EXPECT_EQ(v.text(), u"/srv");
+}
+
+// A store opened before another handle (regedit) made the file sees that file's
+// keys, and its own changes, even inside a transaction, land in the same file.
+TEST(RegistryStoreOpen, AStoreOpenedBeforeTheFileExistsUsesTheFileMadeLater) {
+    TempFolder dir;
+    auto early = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    auto waiting = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    ASSERT_TRUE(early && waiting);
+    EXPECT_FALSE(early->keyExists(Hive::LocalMachine, u"Software\\Editor"));
+    {
+        auto editor = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+        ASSERT_EQ(editor->createKey(Hive::LocalMachine, u"Software\\Editor"), RegStatus::Ok);
+    }
+    EXPECT_TRUE(early->keyExists(Hive::LocalMachine, u"Software\\Editor"));
+    ASSERT_EQ(early->setValue(Hive::LocalMachine, u"Software\\Editor", u"v", RegValue::dword(7)),
+              RegStatus::Ok);
+    EXPECT_EQ(waiting->transaction([&] {
+        return waiting->createKey(Hive::LocalMachine, u"Software\\Waiting") == RegStatus::Ok &&
+               waiting->setValue(Hive::LocalMachine, u"Software\\Editor", u"w",
+                                 RegValue::dword(8)) == RegStatus::Ok;
+    }),
+              RegStatus::Ok);
+    EXPECT_EQ(waiting->transaction([&] {
+        waiting->createKey(Hive::LocalMachine, u"Software\\Dropped");
+        return false;
+    }),
+              RegStatus::Cancelled);
+
+    auto reader = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    EXPECT_EQ(reader->values(Hive::LocalMachine, u"Software\\Editor"),
+              (std::vector<std::pair<std::u16string, RegValue>>{{u"v", RegValue::dword(7)},
+                                                                {u"w", RegValue::dword(8)}}));
+    EXPECT_TRUE(reader->keyExists(Hive::LocalMachine, u"Software\\Waiting"));
+    EXPECT_FALSE(reader->keyExists(Hive::LocalMachine, u"Software\\Dropped"));
 }
