@@ -39,12 +39,25 @@ std::vector<std::string> entryNames(const std::string &cabinet) {
     return names;
 }
 
+// Whether a folder part of relative is already a planted link: planting
+// below it would itself write outside.
+bool underPlantedLink(const std::string &out, const std::string &relative) {
+    std::error_code ec;
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        if (fs::is_symlink(fs::symlink_status(out + "/" + relative.substr(0, slash), ec)))
+            return true;
+    }
+    return false;
+}
+
 void plant(const std::string &out, const std::string &outside,
            const std::vector<std::string> &names) {
     int i = 0;
     for (const std::string &entry : names) {
         std::string relative;
         if (!outputfiles::safeRelativeName(entry.c_str(), &relative)) continue;
+        if (underPlantedLink(out, relative)) continue;
         const std::string at = out + "/" + relative;
         std::error_code ec;
         const size_t slash = relative.find('/');
