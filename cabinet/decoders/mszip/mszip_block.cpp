@@ -22,12 +22,12 @@
 // length or distance is one lookup, one shift and one add.
 //
 // Hot loop. While the input holds three 8-byte loads and the output has room
-// for two literals and a longest match plus 16 bytes of overrun, an
+// for three literals and a longest match plus 16 bytes of overrun, an
 // iteration runs without bound checks. It starts with the root entry of its
 // first code already loaded (a subtable link is followed only then, so
 // leaving the loop leaves no bits half-taken). A refill gives 56 bits, enough
-// for two literal codes of up to 15 bits and the root bits of the next code,
-// so two literals come out of one refill; a length code (at most 20 bits with
+// for three literal codes of up to 15 bits and the root bits of the next
+// code, so up to three literals come out of one refill; a length code (at most 20 bits with
 // its extra bits) and a distance code (28) follow a second refill, and a
 // third refill loads the next root entry before the match is copied, so that
 // the table load runs alongside the copy. The careful loop finishes the
@@ -114,7 +114,7 @@ inline bool copyReference(const Output &out, uint32_t distance, uint32_t n) {
 }
 
 // Decodes the codes of a fixed or dynamic block. The hot loop runs while the
-// input has room for three eight-byte loads and the output for two literals,
+// input has room for three eight-byte loads and the output for three literals,
 // a longest match and the overrun of a wide copy; the careful loop finishes
 // the rest symbol by symbol.
 HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *dist, Output &out) {
@@ -126,7 +126,7 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
         unsigned count = in.count;
         uint8_t *const base = out.base;
         uint32_t pos = out.pos;
-        constexpr uint32_t kOutMargin = 2 + 258 + 16;
+        constexpr uint32_t kOutMargin = 3 + 258 + 16;
         const uint32_t fastOutEnd = out.limit > kOutMargin ? out.limit - kOutMargin : 0;
         auto leave = [&](HuffmanEnd end) {
             in.next = next;
@@ -166,10 +166,14 @@ HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *d
                 literal(e);
                 e = lookup(litLen, kLitRoot, buffer, count);
                 if (e & kEntryLiteral) {
-                    // Two codes of up to 15 bits and 11 root bits fit in 56.
                     literal(e);
-                    e = rootEntry();
-                    continue;
+                    e = lookup(litLen, kLitRoot, buffer, count);
+                    if (e & kEntryLiteral) {
+                        // Three codes of up to 15 bits and 11 root bits fit in 56.
+                        literal(e);
+                        e = rootEntry();
+                        continue;
+                    }
                 }
                 refill();
             }
