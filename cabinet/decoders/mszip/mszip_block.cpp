@@ -27,11 +27,11 @@
 // first code already loaded (a subtable link is followed only then, so
 // leaving the loop leaves no bits half-taken). A refill gives 56 bits, enough
 // for three literal codes of up to 15 bits and the root bits of the next
-// code, so up to three literals come out of one refill; a length code (at most 20 bits with
-// its extra bits) and a distance code (28) follow a second refill, and a
-// third refill loads the next root entry before the match is copied, so that
-// the table load runs alongside the copy. The careful loop finishes the
-// block symbol by symbol.
+// code, so up to three literals come out of one refill; a length code (at
+// most 20 bits with its extra bits) and a distance code (28) follow a second
+// refill, and a third refill loads the next root entry before the match is
+// copied, so that the table load runs alongside the copy. The careful loop
+// finishes the block symbol by symbol.
 //
 // Copies (mszip_copy.h). In the hot loop a match inside this block's output
 // is copied in 16-byte moves (distance 16 or more), 8-byte moves (8 to 15), a
