@@ -33,10 +33,11 @@ bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition
     // Qt names a program's windows after its file name, so the window finds its launcher.
     shellLink.windowClass = u16(link.target.mid(slash + 1));
     const QString file = folder + link.linkName;
-    if (!engine.prepareWrite(qs(platform::launcherPathFor(u16(file))), OwnedKind::Launcher))
-        return false;
+    // Failures name the launcher file actually written, not the ".lnk" of the definition.
+    const QString launcher = qs(platform::launcherPathFor(u16(file)));
+    if (!engine.prepareWrite(launcher, OwnedKind::Launcher)) return false;
     if (const int error = platform::saveShellLink(u16(file), shellLink); error != 0) {
-        engine.fail(QStringLiteral("creating the launcher %1 (error %2)").arg(file).arg(error));
+        engine.fail(QStringLiteral("creating the launcher %1 (error %2)").arg(launcher).arg(error));
         return false;
     }
     return true;
