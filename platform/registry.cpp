@@ -63,6 +63,11 @@ const FolderValue kFolderValues[] = {
     {1, kShellFoldersFold.c_str(), u"Desktop", &SystemFolders::desktopFolder},
 };
 
+// The key is the one that holds this folder value.
+bool holdsFolderValue(const KeyPath &key, const FolderValue &v) {
+    return v.hive == key.hive && key.fold() == v.keyFold;
+}
+
 // The key itself or one of its parents holds a folder value.
 bool isFolderValueKey(const KeyPath &key) {
     std::string fold = key.fold();
@@ -252,7 +257,7 @@ std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hi
                                                 const std::u16string &name) {
     const KeyPath key = keyPath(hive, path);
     for (const FolderValue &v : kFolderValues) {
-        if (v.hive == key.hive && key.fold() == v.keyFold && equalsIgnoreCase(name, v.name))
+        if (holdsFolderValue(key, v) && equalsIgnoreCase(name, v.name))
             return (folders.*v.folder)();
     }
     return std::nullopt;
@@ -347,7 +352,7 @@ RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValu
     if (!withFolderValues) return out;
     const std::size_t stored = out.size();
     for (const FolderValue &v : kFolderValues) {
-        if (v.hive != key.hive || key.fold() != v.keyFold) continue;
+        if (!holdsFolderValue(key, v)) continue;
         bool overridden = false;
         for (std::size_t i = 0; i < stored; ++i)
             overridden = overridden || equalsIgnoreCase(out[i].first, v.name);
