@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::setup {
@@ -21,8 +20,7 @@ namespace {
 using platform::Hive;
 
 bool exists(const QString &path) {
-    struct stat st {};
-    return ::lstat(path.toUtf8().constData(), &st) == 0;
+    return platform::pathExists(u16(path));
 }
 
 bool isUserData(const QString &path) {
