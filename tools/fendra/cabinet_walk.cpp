@@ -1,6 +1,7 @@
 #include "cabinet_walk.h"
 
 #include "cab_reader.h"
+#include "output_files.h"
 #include "posix_host.h"
 
 #include <climits>
@@ -30,10 +31,8 @@ public:
         if (!isCabinet)
             return failure(cabinetPath, error_.errorSet ? describeReaderError(error_)
                                                         : "not a cabinet (cabErrNotACabinet)");
-        const size_t slash = cabinetPath.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "" : cabinetPath.substr(0, slash + 1);
-        const std::string name = cabinetPath.substr(folder.size());
+        std::string folder, name;
+        outputfiles::splitCabinetPath(cabinetPath, &folder, &name);
         if (!CabUnpack(ctx_, name.c_str(), folder.c_str(), 0, notify, nullptr, this))
             return failure(cabinetPath, describeReaderError(error_));
         result_.ok = true;
@@ -85,19 +84,6 @@ ExtractOptions toolOptions() {
     options.followWholeSet = true;
     options.pathLimit = PATH_MAX;
     return options;
-}
-
-ExtractResult testCabinetSet(const std::string &cabinetPath, ProgressSink &progress) {
-    ExtractOptions options = toolOptions();
-    options.testOnly = true;
-    ExtractSession session(options, progress);
-    return session.run(cabinetPath, "");
-}
-
-ExtractResult extractCabinetSet(const std::string &cabinetPath, const std::string &destination,
-                                ProgressSink &progress) {
-    ExtractSession session(toolOptions(), progress);
-    return session.run(cabinetPath, destination);
 }
 
 std::string methodName(uint16_t type) {

@@ -1,11 +1,10 @@
-// What `fendra` does with a cabinet set, apart from argument parsing and
-// printing: list the entries of one cabinet, or test or extract every file
-// of the set that begins with a cabinet, following the set's next cabinets
-// (through the extraction session shared with the library).
+// What `fendra` does with a cabinet, apart from argument parsing and
+// printing: list the entries of one cabinet, and the options with which it
+// tests or extracts a set through the extraction session shared with the
+// library.
 #pragma once
 
 #include "extract_session.h"
-#include "progress_sink.h"
 
 #include <cstdint>
 #include <string>
@@ -33,12 +32,6 @@ ListResult listCabinet(const std::string &cabinetPath);
 // The tool's session options: the whole set from the given cabinet on,
 // output paths up to PATH_MAX, the bare entry name as the status line.
 ExtractOptions toolOptions();
-
-// Decodes (test) or writes below destination (extract) every file of the set
-// from cabinetPath onwards, with the tool's options.
-ExtractResult testCabinetSet(const std::string &cabinetPath, ProgressSink &progress);
-ExtractResult extractCabinetSet(const std::string &cabinetPath, const std::string &destination,
-                                ProgressSink &progress);
 
 // "stored", "MSZIP", "Quantum:<window bits>", "LZX:<window bits>" or
 // "type 0x...." for others.
