@@ -15,6 +15,7 @@
 // that the figures measure the code, not a disk.
 #include "bench_payloads.h"
 #include "cab_writer.h"
+#include "decoder_heap.h"
 #include "decompressor.h"
 
 #include <benchmark/benchmark.h>
@@ -99,19 +100,13 @@ struct MszipCabinet : Scratch {
     }
 };
 
-void *allocate(uint32_t size) {
-    return std::malloc(size);
-}
-void release(void *memory) {
-    std::free(memory);
-}
-
 // CPU time of our MSZIP decoder over the folder's blocks, writing each
 // block's output to `output` unless it is -1.
 double decodeSeconds(const MszipCabinet &cab, int output = -1) {
     uint32_t blockMax = 0, inputSize = 0;
     void *handle = nullptr;
-    if (MszipCreate(&blockMax, allocate, release, &inputSize, &handle) != decOk) std::abort();
+    if (MszipCreate(&blockMax, benchAllocate, benchRelease, &inputSize, &handle) != decOk)
+        std::abort();
     std::vector<uint8_t> out(kCabBlockMax);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);

@@ -8,16 +8,16 @@
 // encoder cannot make the decoder look fast or slow. After the run a summary
 // prints each ratio of CPU times (above 1: ours is faster).
 #include "bench_payloads.h"
+#include "decoder_heap.h"
 #include "decompressor.h"
 #include "lzx_encoder.h"
+#include "payload_cache.h"
 #include "ratio_reporter.h"
 #include "zlib_peer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -36,39 +36,24 @@ void check(bool ok, const char *what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-std::map<BenchPayload, Compressed> &compressedPayloads() {
-    static std::map<BenchPayload, Compressed> cache;
-    return cache;
+Compressed compress(const std::vector<uint8_t> &data) {
+    Compressed c;
+    c.size = data.size();
+    c.lzx = lzxenc::compressFolder(data, kWindowBits);
+    for (const auto &block : c.lzx.blocks)
+        c.lzxBytes += block.size();
+    c.deflate = deflateStream(data);
+    return c;
 }
 
-const Compressed &compressed(BenchPayload kind) {
-    auto &cache = compressedPayloads();
-    auto it = cache.find(kind);
-    if (it == cache.end()) {
-        const std::vector<uint8_t> &data = benchPayloadBytes(kind);
-        Compressed c;
-        c.size = data.size();
-        c.lzx = lzxenc::compressFolder(data, kWindowBits);
-        for (const auto &block : c.lzx.blocks)
-            c.lzxBytes += block.size();
-        c.deflate = deflateStream(data);
-        it = cache.emplace(kind, std::move(c)).first;
-    }
-    return it->second;
-}
-
-void *allocate(uint32_t size) {
-    return std::malloc(size);
-}
-void release(void *memory) {
-    std::free(memory);
-}
+PayloadCache<Compressed> compressed(compress);
 
 void lzxDecode(benchmark::State &state, const Compressed &c) {
     uint32_t blockMax = kCabBlockMax, inputSize = 0;
     LzxConfig config{1 << kWindowBits};
     void *handle = nullptr;
-    check(LzxCreate(&blockMax, &config, allocate, release, &inputSize, &handle, nullptr) == decOk,
+    check(LzxCreate(&blockMax, &config, benchAllocate, benchRelease, &inputSize, &handle,
+                    nullptr) == decOk,
           "create");
     std::vector<uint8_t> out(kCabBlockMax);
     for (auto _ : state) {
@@ -104,7 +89,7 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nLZX decode speed relative to zlib inflate (CPU time, above 1: LZX faster)\n");
-    for (const auto &[kind, c] : compressedPayloads()) {
+    for (const auto &[kind, c] : compressed.built()) {
         const std::string name = benchPayloadName(kind);
         std::printf("summary %-7s lzx vs zlib inflate: %.2fx   compressed: lzx %.1f%%, deflate "
                     "%.1f%% of %zu bytes\n",

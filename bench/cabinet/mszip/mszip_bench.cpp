@@ -6,6 +6,7 @@
 // faster); CPU time rather than wall time, as the machine may be shared.
 #include "bench_payloads.h"
 #include "mszip_test_support.h"
+#include "payload_cache.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -40,18 +40,15 @@ std::vector<Bytes> compressIndependent(const Bytes &data) {
     return blocks;
 }
 
-const Folder &folder(BenchPayload kind) {
-    static std::map<BenchPayload, Folder> folders;
-    auto it = folders.find(kind);
-    if (it == folders.end()) {
-        Folder f;
-        f.data = benchPayloadBytes(kind);
-        f.chained = mszip_test::compressFolder(f.data, {"default", 6, Z_DEFAULT_STRATEGY});
-        f.independent = compressIndependent(f.data);
-        it = folders.emplace(kind, std::move(f)).first;
-    }
-    return it->second;
+Folder makeFolder(const Bytes &data) {
+    Folder f;
+    f.data = data;
+    f.chained = mszip_test::compressFolder(f.data, {"default", 6, Z_DEFAULT_STRATEGY});
+    f.independent = compressIndependent(f.data);
+    return f;
 }
+
+PayloadCache<Folder> folder(makeFolder);
 
 void check(bool ok, const char *what) {
     if (!ok) throw std::runtime_error(what);

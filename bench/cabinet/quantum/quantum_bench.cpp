@@ -6,7 +6,9 @@
 // ratio of CPU times (above 1: ours is faster) and the compressed sizes side
 // by side.
 #include "bench_payloads.h"
+#include "decoder_heap.h"
 #include "decompressor.h"
+#include "payload_cache.h"
 #include "quantum_encoder.h"
 #include "ratio_reporter.h"
 #include "zlib_peer.h"
@@ -14,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 
 namespace {
@@ -29,40 +29,24 @@ struct Compressed {
     std::vector<uint8_t> deflate;
 };
 
-std::map<BenchPayload, Compressed> &compressedPayloads() {
-    static std::map<BenchPayload, Compressed> cache;
-    return cache;
+Compressed compress(const std::vector<uint8_t> &data) {
+    Compressed c;
+    c.size = data.size();
+    c.quantum = quantumCompress(data, kWindowBits);
+    for (const QuantumBlock &block : c.quantum)
+        c.quantumBytes += block.bytes.size();
+    c.deflate = deflateStream(data);
+    return c;
 }
 
-const Compressed &compressed(BenchPayload kind) {
-    auto &cache = compressedPayloads();
-    auto found = cache.find(kind);
-    if (found == cache.end()) {
-        const std::vector<uint8_t> &data = benchPayloadBytes(kind);
-        Compressed c;
-        c.size = data.size();
-        c.quantum = quantumCompress(data, kWindowBits);
-        for (const QuantumBlock &block : c.quantum)
-            c.quantumBytes += block.bytes.size();
-        c.deflate = deflateStream(data);
-        found = cache.emplace(kind, std::move(c)).first;
-    }
-    return found->second;
-}
-
-void *benchAlloc(uint32_t size) {
-    return std::malloc(size);
-}
-void benchFree(void *memory) {
-    std::free(memory);
-}
+PayloadCache<Compressed> compressed(compress);
 
 void decodeQuantum(benchmark::State &state, const Compressed &c) {
     uint32_t blockMax = 0, inputSize = 0;
     void *handle = nullptr;
     const QuantumConfig config{kWindowBits, 0};
-    if (QuantumCreate(&blockMax, &config, benchAlloc, benchFree, &inputSize, &handle, nullptr) !=
-        decOk) {
+    if (QuantumCreate(&blockMax, &config, benchAllocate, benchRelease, &inputSize, &handle,
+                      nullptr) != decOk) {
         state.SkipWithError("create failed");
         return;
     }
@@ -100,7 +84,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf(
         "\nQuantum decode speed relative to zlib inflate (CPU time, above 1: Quantum faster)\n");
-    for (const auto &[kind, c] : compressedPayloads()) {
+    for (const auto &[kind, c] : compressed.built()) {
         const std::string name = benchPayloadName(kind);
         std::printf("summary %-7s quantum vs zlib inflate: %.3fx   compressed: quantum %.1f%%, "
                     "deflate %.1f%% of %zu bytes\n",
