@@ -34,6 +34,9 @@ constexpr uint16_t dosDate(int year, int month, int day) {
 constexpr uint16_t dosTime(int hour, int minute, int second) {
     return uint16_t((hour << 11) | (minute << 5) | (second / 2));
 }
+// A modification time (seconds since the epoch) as MS-DOS date and time in
+// local time, clamped to the years 1980 to 2107 that they can hold.
+void dosStampOf(int64_t seconds, uint16_t *date, uint16_t *time);
 
 // One data block supplied already compressed.
 struct RawBlock {

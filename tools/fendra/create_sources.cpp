@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <map>
 #include <set>
@@ -126,7 +125,7 @@ private:
         file.path = path;
         file.storedName = name;
         file.size = uint64_t(st.st_size);
-        dosStampOf(int64_t(st.st_mtime), &file.date, &file.time);
+        cabwriter::dosStampOf(int64_t(st.st_mtime), &file.date, &file.time);
         file.attributes = entryAttributes(unsigned(st.st_mode), name);
         list_.files.push_back(std::move(file));
     }
@@ -156,23 +155,6 @@ std::string storedNameOf(const std::string &path, std::string *name) {
         *name += part;
     }
     return {};
-}
-
-void dosStampOf(int64_t seconds, uint16_t *date, uint16_t *time) {
-    std::time_t t = std::time_t(seconds);
-    std::tm local{};
-    if (!::localtime_r(&t, &local) || local.tm_year < 80) {
-        *date = cabwriter::dosDate(1980, 1, 1);
-        *time = cabwriter::dosTime(0, 0, 0);
-        return;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        *date = cabwriter::dosDate(2107, 12, 31);
-        *time = cabwriter::dosTime(23, 59, 58);
-        return;
-    }
-    *date = cabwriter::dosDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    *time = cabwriter::dosTime(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 uint16_t entryAttributes(unsigned mode, const std::string &storedName) {

@@ -35,10 +35,6 @@ SourceList collectSources(const std::vector<std::string> &paths, const SourceOpt
 // the cabinet is extracted to, a backslash would split a name in two.
 std::string storedNameOf(const std::string &path, std::string *name);
 
-// A file's modification time (seconds since the epoch) as MS-DOS date and
-// time in local time, clamped to the years 1980 to 2107 that they can hold.
-void dosStampOf(int64_t seconds, uint16_t *date, uint16_t *time);
-
 // Entry attributes: archive, read-only when the owner may not write,
 // UTF-8 (0x80) when the stored name is not plain ASCII.
 uint16_t entryAttributes(unsigned mode, const std::string &storedName);

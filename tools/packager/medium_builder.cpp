@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,15 +34,12 @@ bool writeFile(const fs::path &path, const std::string &bytes) {
 // The file's local modification time as MS-DOS date and time.
 void dosStamp(const fs::path &path, uint16_t &date, uint16_t &time) {
     struct stat st {};
-    std::tm local{};
-    if (::stat(path.c_str(), &st) != 0 || !::localtime_r(&st.st_mtime, &local) ||
-        local.tm_year < 80) {
+    if (::stat(path.c_str(), &st) != 0) {
         date = cabwriter::dosDate(1980, 1, 1);
         time = 0;
         return;
     }
-    date = cabwriter::dosDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    time = cabwriter::dosTime(local.tm_hour, local.tm_min, local.tm_sec);
+    cabwriter::dosStampOf(int64_t(st.st_mtime), &date, &time);
 }
 
 } // namespace
