@@ -131,17 +131,17 @@ void buildFolders(const CabSpec &spec, Plan &plan) {
             folder.blocklessFiles.push_back(i);
             continue;
         }
-        uint64_t begin = plan.fileOffset[i], end = begin + plan.fileSize[i];
+        // Blocks lie in order, so the ones ending after the file's first byte
+        // start at one place, and those it needs follow it without a gap.
+        const uint64_t begin = plan.fileOffset[i], end = begin + plan.fileSize[i];
+        const auto first = std::partition_point(
+            folder.blocks.begin(), folder.blocks.end(),
+            [begin](const Block &block) { return block.start + block.uncompressed <= begin; });
         bool placed = false;
-        for (size_t b = 0; b < folder.blocks.size(); ++b) {
-            const Block &block = folder.blocks[b];
-            uint64_t bEnd = block.start + block.uncompressed;
-            bool needed = plan.fileSize[i] > 0 ? (block.start < end && begin < bEnd)
-                                               : (!placed && begin < bEnd);
-            if (needed) {
-                folder.blockFiles[b].push_back(i);
-                placed = true;
-            }
+        for (auto block = first; block != folder.blocks.end(); ++block) {
+            if (placed && (plan.fileSize[i] == 0 || block->start >= end)) break;
+            folder.blockFiles[size_t(block - folder.blocks.begin())].push_back(i);
+            placed = true;
         }
         if (!placed) folder.blockFiles.back().push_back(i);
     }
