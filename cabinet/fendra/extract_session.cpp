@@ -383,12 +383,12 @@ ExtractResult ExtractSession::run(const std::string &cabinetPath, const std::str
 // A cabinet may declare far more than it holds (overlapping entries): the
 // declared sizes must fit before the first byte is written.
 bool ExtractSession::enoughRoom() {
-    const std::optional<uint64_t> room =
+    const std::optional<vorn::FreeSpace> room =
         options_.freeSpace ? options_.freeSpace(destination_.empty() ? "." : destination_)
                            : std::nullopt;
-    if (!room || total_ <= *room) return true;
+    if (!room || total_ <= room->bytes) return true;
     report(destination_ + ": the files to be written need " + std::to_string(total_) +
-           " bytes, but its file system has only " + std::to_string(*room) +
+           " bytes, but its file system has only " + std::to_string(room->bytes) +
            " bytes free; nothing was written");
     return false;
 }

@@ -27,8 +27,9 @@
 // - names in messages and status lines go through displayName.
 #pragma once
 
-#include "free_space.h"
 #include "progress_sink.h"
+
+#include "common/free_space.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +89,7 @@ struct ExtractOptions {
     // pass ends the session.
     bool libraryMessages = false;
     // The free space of the destination's file system.
-    FreeSpaceProvider freeSpace = fileSystemFreeSpace;
+    vorn::FreeSpaceProvider freeSpace = vorn::fileSystemFreeSpace;
 };
 
 struct ExtractResult {

@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace vorn::setup {
 namespace {
@@ -32,20 +30,6 @@ std::optional<QByteArray> nameAt(const QByteArray &bytes, qsizetype &at) {
 }
 
 } // namespace
-
-std::optional<FreeSpace> freeSpaceOf(const QString &folder) {
-    QString path = folder;
-    while (!path.isEmpty()) {
-        struct statvfs vfs {};
-        struct stat st {};
-        const QByteArray local = path.toUtf8();
-        if (::statvfs(local.constData(), &vfs) == 0 && ::stat(local.constData(), &st) == 0)
-            return FreeSpace{uint64_t(st.st_dev), uint64_t(vfs.f_bavail) * vfs.f_frsize};
-        if (path == QLatin1String("/")) break;
-        path = QFileInfo(path.endsWith(u'/') ? path.chopped(1) : path).path();
-    }
-    return std::nullopt;
-}
 
 std::optional<uint64_t> unpackedSizeOf(const QString &cabinet) {
     uint64_t total = 0;
@@ -97,8 +81,8 @@ std::optional<uint64_t> unpackedSizeOf(const QString &cabinet) {
 QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
                       const QString &installFolder, const FreeSpaceProvider &provider) {
     const uint64_t need = unpackedBytes + kSlack;
-    const std::optional<FreeSpace> temp = provider(tempFolder);
-    const std::optional<FreeSpace> install = provider(installFolder);
+    const std::optional<FreeSpace> temp = provider(tempFolder.toStdString());
+    const std::optional<FreeSpace> install = provider(installFolder.toStdString());
     if (!temp || !install) return {}; // unknown: the copy itself will tell
     const auto shortage = [](const QString &folder, uint64_t needed, uint64_t available) {
         return QStringLiteral("not enough disk space in %1: %2 needed, %3 available")

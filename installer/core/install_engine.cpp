@@ -136,7 +136,7 @@ QStringList InstallEngine::run(const InstallRequest &request) {
     if (const auto size = unpackedSizeOf(config().setupFolder + config().dataFile)) {
         const QString shortage =
             spaceShortage(*size, tempFolder, request.installPath,
-                          env_.freeSpace ? env_.freeSpace : FreeSpaceProvider(freeSpaceOf));
+                          env_.freeSpace ? env_.freeSpace : FreeSpaceProvider(fileSystemFreeSpace));
         if (!shortage.isEmpty()) {
             abortRun(shortage);
             rolledBack_ = true;

@@ -44,7 +44,7 @@ struct InstallEnvironment {
     InstallLog log;
     // The program copied into the installation folder as its uninstaller; empty: none.
     QString uninstallerProgram;
-    FreeSpaceProvider freeSpace; // empty: freeSpaceOf
+    FreeSpaceProvider freeSpace; // empty: fileSystemFreeSpace
 };
 
 struct InstallRequest {

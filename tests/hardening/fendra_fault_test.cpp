@@ -110,7 +110,9 @@ TEST(ExtractFaults, SmallFileSystemRunsFullPartWay) {
     const std::string out = dir / "disk/out/";
     NullProgress sink;
     ExtractOptions options = ExtractDriver::libraryOptions(0);
-    options.freeSpace = [](const std::string &) { return std::optional<uint64_t>(1u << 30); };
+    options.freeSpace = [](const std::string &) {
+        return std::optional(vorn::FreeSpace{0, 1u << 30});
+    };
     ExtractDriver driver(sink);
     EXPECT_FALSE(driver.run(dir / "set1.cab", out, options));
     expectNothingLost(spec, out);

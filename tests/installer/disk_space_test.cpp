@@ -5,6 +5,7 @@
 #include "install_journal.h"
 
 using namespace vorn::setup;
+using vorn::FreeSpace;
 using namespace vorn::setup::test;
 
 namespace {
@@ -52,8 +53,9 @@ TEST_F(EngineTest, NotEnoughSpaceIsRefusedBeforeAnythingIsWritten) {
     };
     for (const Case &c : cases) {
         QDir(sandbox.path("install")).removeRecursively();
-        env.freeSpace = [&](const QString &folder) -> std::optional<FreeSpace> {
-            if (folder == sandbox.tempFolder()) return FreeSpace{c.tempDevice, c.tempFree};
+        env.freeSpace = [&](const std::string &folder) -> std::optional<FreeSpace> {
+            if (folder == sandbox.tempFolder().toStdString())
+                return FreeSpace{c.tempDevice, c.tempFree};
             return FreeSpace{1, c.installFree};
         };
         run();

@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     plant(out, outside, entryNames(cabinet));
 
     ExtractOptions options;
-    options.freeSpace = [](const std::string &) { return std::optional<uint64_t>(64u << 20); };
+    options.freeSpace = [](const std::string &) {
+        return std::optional(vorn::FreeSpace{0, 64u << 20});
+    };
     NullProgress progress;
     ExtractSession(options, progress).run(cabinet, out);
 

@@ -64,7 +64,7 @@ struct Scene {
     std::string cabs = root / "cabs", out = root / "out", outside = root / "outside";
     std::string cabinet = cabs + "/set1.cab";
     std::string destination = out; // may be changed to the cabinets' folder
-    FreeSpaceProvider freeSpace = fileSystemFreeSpace;
+    vorn::FreeSpaceProvider freeSpace = vorn::fileSystemFreeSpace;
 
     Scene() {
         fs::create_directories(cabs);
@@ -295,7 +295,9 @@ std::vector<HostileCase> hostileCases() {
                  spec.files.push_back(
                      {.name = "part" + std::to_string(i), .data = pattern(40000, uint32_t(i))});
              s.write(spec);
-             s.freeSpace = [](const std::string &) { return std::optional<uint64_t>(100000); };
+             s.freeSpace = [](const std::string &) {
+                 return std::optional(vorn::FreeSpace{0, 100000});
+             };
          },
          false, false, "320000 bytes", [&](const Scene &s) { EXPECT_TRUE(fs::is_empty(s.out)); }},
     };
