@@ -2,18 +2,25 @@
 // models, raw extra bits, and the LZ77 copy into the window.
 //
 // Where the time goes. Every byte of output costs at least two arithmetic-
-// coded symbols (selector and literal), and each symbol three 32-bit
-// divisions (the target, then the new high and low), a linear search of the
-// model's entries from the most frequent, and an adaptation that adds to
-// every entry up to the symbol's. That is why this decoder runs at a
-// fraction of a Huffman decoder's speed; what can be made cheap is around
-// it:
-//  - Bit buffer: a 64-bit word, left-aligned, topped up a byte at a time
-//    only when a request needs more bits than it holds. Raw extra bits (up to
-//    19) come out of it in one shift.
-//  - Renormalisation: the leading bits that low and high share are shifted
-//    out together (counted with one count-leading-zeros), taking that many
-//    code bits at once; only the rare underflow case goes a bit at a time.
+// coded symbols (selector and literal), and the symbols form one serial
+// chain: each needs the registers the previous one left. Per symbol the chain
+// is: one 32-bit division (the code's place on the model's scale), a linear
+// search of the model's entries from the most frequent, two scalings of
+// cumulative frequencies to the range, and the renormalisation. What is done
+// to keep that chain short:
+//  - Divisions: only the first one divides. The new high and low divide by
+//    the model's total, which is at most kQuantumModelLimit, so they multiply
+//    by a reciprocal from a table and shift instead (exact; see
+//    quantum_reciprocal.h).
+//  - Registers: low, high and code live in 32-bit words inside the inlined
+//    decoder, not in memory.
+//  - Renormalisation: no bit loop. One count-leading-zeros gives the leading
+//    bits that low and high share, a count of leading ones the underflow
+//    steps that follow (the interval straddles the middle closely); both are
+//    applied with shifts and masks, and their code bits read in one request.
+//  - Bit buffer: a 64-bit word, left-aligned, refilled only when a request
+//    needs more bits than it holds, by one unaligned 8-byte load while 8
+//    bytes remain. Raw extra bits (up to 19) come out of it in one shift.
 //  - Adaptation: the entries' cumulative frequencies sit in the low halves
 //    of 32-bit words and never carry, so raising entries 0 to i is a run of
 //    word additions that the compiler vectorises.
@@ -21,6 +28,7 @@
 //    it is short (most are 3 to 5 bytes) and with memmove and memcpy when
 //    long; the rest goes byte by byte.
 #include "quantum_context.h"
+#include "quantum_reciprocal.h"
 #include "quantum_tables.h"
 
 #include <bit>
@@ -28,9 +36,11 @@
 
 namespace {
 
-// Bits of the block, most significant first, through a 64-bit buffer that a
-// refill tops up a byte at a time. Reading past the last byte yields 0 bits;
-// the input counts as exhausted once such a bit has been taken.
+// Bits of the block, most significant first, through a 64-bit buffer. While
+// 8 bytes remain a refill loads them as one big-endian word and keeps the
+// whole bytes that fit; near the end it goes a byte at a time. Reading past
+// the last byte yields 0 bits; the input counts as exhausted once such a bit
+// has been taken.
 class BitInput {
 public:
     BitInput(const uint8_t *input, uint32_t count)
@@ -38,9 +48,9 @@ public:
 
     // The next n bits (0 to 32) as a number, the first bit most significant.
     uint32_t bits(int n) {
-        if (n == 0) return 0;
         if (available_ < n) refill();
-        const auto value = static_cast<uint32_t>(buffer_ >> (64 - n));
+        // Two shifts, so that n = 0 needs no branch (a shift by 64 is undefined).
+        const auto value = static_cast<uint32_t>((buffer_ >> 1) >> (63 - n));
         buffer_ <<= n;
         available_ -= n;
         consumed_ += static_cast<uint64_t>(n);
@@ -51,6 +61,18 @@ public:
 
 private:
     void refill() {
+        if (end_ - next_ >= 8) {
+            // The word's bits past the whole bytes taken land below
+            // `available_`; the next refill ORs the same bits there again.
+            uint64_t word;
+            std::memcpy(&word, next_, sizeof word);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            buffer_ |= word >> available_;
+            next_ += (63 - available_) >> 3;
+            available_ |= 56;
+            return;
+        }
         while (available_ <= 56) {
             const uint64_t byte = next_ < end_ ? *next_++ : 0;
             buffer_ |= byte << (56 - available_);
@@ -62,65 +84,62 @@ private:
     const uint8_t *end_;
     uint64_t limit_;        // bits in the block
     uint64_t consumed_ = 0; // bits taken so far, past the end included
-    uint64_t buffer_ = 0;   // unread bits, left-aligned
-    int available_ = 0;     // unread bits in `buffer_`, 0 to 64
+    uint64_t buffer_ = 0;   // unread bits, left-aligned; below them only bits that follow
+    int available_ = 0;     // unread bits in `buffer_`, 0 to 63 after a refill
 };
 
-// The arithmetic decoder with 16-bit low, high and code registers.
+// The arithmetic decoder with 16-bit low, high and code registers, held in
+// 32-bit words. Invariant (whatever the input bits): low <= code <= high, and
+// after renormalisation high - low >= 0x4000, so the range exceeds every
+// model total and every symbol's scaled interval is at least 4 wide.
 class ArithmeticDecoder {
 public:
-    explicit ArithmeticDecoder(BitInput &in) : in_(in) { code_ = uint16_t(in_.bits(16)); }
+    explicit ArithmeticDecoder(BitInput &in) : in_(in) { code_ = in_.bits(16); }
 
-    int decode(QuantumModel &model) {
+    [[gnu::always_inline]] int decode(QuantumModel &model) {
         const QuantumModelEntry *entry = model.entries;
         const uint32_t total = entry[0].cumulative;
-        const uint32_t range = uint32_t(high_) - low_ + 1;
-        // The quotient is read as a signed 16-bit number; a negative target
-        // compares above every cumulative value and selects entry 0.
-        const uint32_t quotient = ((uint32_t(code_) - low_ + 1) * total - 1) / range;
-        const uint32_t target = uint32_t(int32_t(int16_t(uint16_t(quotient))));
+        const uint32_t range = high_ - low_ + 1;
+        // The one division per symbol: where the code lies on the model's
+        // scale, 0 to total - 1 by the invariant.
+        const uint32_t target = ((code_ - low_ + 1) * total - 1) / range;
         int i = 0;
         while (entry[i + 1].cumulative > target)
             ++i;
         const int symbol = entry[i].symbol;
-        const uint16_t low = low_;
-        high_ = uint16_t(low + (entry[i].cumulative * range) / total - 1);
-        low_ = uint16_t(low + (entry[i + 1].cumulative * range) / total);
+        high_ = low_ + quantumDivideByTotal(entry[i].cumulative * range, total) - 1;
+        low_ += quantumDivideByTotal(entry[i + 1].cumulative * range, total);
         renormalise();
         quantumModelAdapt(model, i);
         return symbol;
     }
 
 private:
-    // Shifts out the leading bits that low and high share, all at once, then
-    // handles the underflow case (the interval straddles the middle closely)
-    // one shift at a time, as long as it lasts.
+    // Shifts out the n leading bits that low and high share, then the k
+    // underflow steps (low 01..., high 10...: the interval straddles the
+    // middle closely), each of which drops the second bit of all three
+    // registers. Both counts come from count-leading-zeros; the n + k new
+    // code bits are read at once.
     void renormalise() {
-        for (;;) {
-            const uint32_t differ = uint32_t(low_ ^ high_);
-            if (!(differ & 0x8000)) {
-                const int n = differ ? std::countl_zero(uint16_t(differ)) : 16;
-                shift(n);
-                continue;
-            }
-            if (!((low_ & 0x4000) && !(high_ & 0x4000))) return;
-            code_ ^= 0x4000;
-            low_ &= 0x3FFF;
-            high_ |= 0x4000;
-            shift(1);
-        }
-    }
-
-    void shift(int n) {
-        low_ = uint16_t(uint32_t(low_) << n);
-        high_ = uint16_t((uint32_t(high_) << n) | ((1u << n) - 1));
-        code_ = uint16_t((uint32_t(code_) << n) | in_.bits(n));
+        const int n = std::countl_zero(uint16_t(low_ ^ high_));
+        const uint32_t ones = (1u << n) - 1;
+        low_ = (low_ << n) & 0xFFFF;
+        high_ = ((high_ << n) | ones) & 0xFFFF;
+        // low now starts with 0 and high with 1; count the 1s of low that
+        // face 0s of high after that.
+        const int k = std::countl_one(uint16_t((low_ & ~high_) << 1));
+        const uint32_t fresh = in_.bits(n + k);
+        const uint32_t underflowOnes = (1u << k) - 1;
+        const uint32_t code = ((code_ << n) | (fresh >> k)) & 0xFFFF;
+        low_ = (low_ << k) & 0x7FFF;
+        high_ = ((high_ << k) & 0xFFFF) | 0x8000 | underflowOnes;
+        code_ = (code & 0x8000) | ((code << k) & 0x7FFF) | (fresh & underflowOnes);
     }
 
     BitInput &in_;
-    uint16_t low_ = 0;
-    uint16_t high_ = 0xFFFF;
-    uint16_t code_ = 0;
+    uint32_t low_ = 0;       // 0 to 0xFFFF
+    uint32_t high_ = 0xFFFF; // low to 0xFFFF
+    uint32_t code_ = 0;      // low to high
 };
 
 // Matches up to this long are copied inline rather than by library calls.

@@ -1,6 +1,7 @@
 // The frequency models and slot tables, checked against hand-worked values:
 // the round trips cannot see a fault that encoder and decoder share.
 #include "quantum/quantum_model.h"
+#include "quantum/quantum_reciprocal.h"
 #include "quantum/quantum_tables.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,24 @@ TEST(QuantumTables, SlotsMatchTheFormat) {
         EXPECT_EQ(end(quantumPositionSlots4(bits)), std::min(window, 4096u)) << bits;
         EXPECT_EQ(end(quantumPositionSlots5(bits)), std::min(window, 1u << 18)) << bits;
         EXPECT_EQ(end(quantumPositionSlots6(bits)), window) << bits;
+    }
+}
+
+// The reciprocal division must equal the true quotient for every total a
+// model can have; a wrong shift or rounding shows first at the largest
+// numerators and next to the multiples of the divisor.
+TEST(QuantumReciprocal, DividesExactlyByEveryTotal) {
+    constexpr uint32_t kMaxValue = (1u << kQuantumScaledBits) - 1;
+    for (uint32_t total = 1; total <= kQuantumModelLimit; ++total) {
+        const uint32_t top = kMaxValue / total;
+        for (uint32_t q : {0u, 1u, top / 3, top / 2, top - 1, top}) {
+            for (uint32_t value : {q * total, q * total + total - 1}) {
+                if (value > kMaxValue) continue;
+                ASSERT_EQ(quantumDivideByTotal(value, total), value / total)
+                    << value << " / " << total;
+            }
+        }
+        ASSERT_EQ(quantumDivideByTotal(kMaxValue, total), kMaxValue / total) << total;
     }
 }
 
