@@ -124,6 +124,9 @@ int CSetupApp::run(int argc, char **argv) {
         engine.run({path, details});
         if (engine.rolledBack()) prompts.showMessage(engine.rollbackMessage(), QString());
     };
+    settings.spaceShortage = [&environment](const QString &path) {
+        return installSpaceShortage(environment, path);
+    };
     ui::CGroundDlg ground(config.name, [&settings](QWidget *owner) {
         ui::CSetupDlg wizard(settings, nullptr, owner);
         wizard.exec();

@@ -79,13 +79,14 @@ std::optional<uint64_t> unpackedSizeOf(const QString &cabinet) {
 }
 
 QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
-                      const QString &installFolder, const FreeSpaceProvider &provider) {
+                      const QString &installFolder, const FreeSpaceProvider &provider,
+                      Language language) {
     const uint64_t need = unpackedBytes + kSlack;
     const std::optional<FreeSpace> temp = provider(tempFolder.toStdString());
     const std::optional<FreeSpace> install = provider(installFolder.toStdString());
     if (!temp || !install) return {}; // unknown: the copy itself will tell
-    const auto shortage = [](const QString &folder, uint64_t needed, uint64_t available) {
-        return QStringLiteral("not enough disk space in %1: %2 needed, %3 available")
+    const auto shortage = [language](const QString &folder, uint64_t needed, uint64_t available) {
+        return loadString(IdsNotEnoughSpace, language)
             .arg(folder, megabytes(needed), megabytes(available));
     };
     if (temp->device == install->device) {

@@ -4,6 +4,8 @@
 // folder (twice on one file system), each file rounded up to whole blocks, plus a
 // little room for the journal, the record and the settings file.
 
+#include "string_table.h"
+
 #include "common/free_space.h"
 
 #include <QString>
@@ -16,9 +18,10 @@ namespace vorn::setup {
 // cabinet (and the cabinets that continue it) cannot be read.
 std::optional<uint64_t> unpackedSizeOf(const QString &cabinet);
 
-// Empty when there is room; otherwise the message naming the folder, the space
-// needed and the space available.
+// Empty when there is room (or the free space cannot be told); otherwise the message,
+// in `language`, naming the folder, the space needed and the space available.
 QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
-                      const QString &installFolder, const FreeSpaceProvider &provider);
+                      const QString &installFolder, const FreeSpaceProvider &provider,
+                      Language language);
 
 } // namespace vorn::setup

@@ -44,6 +44,16 @@ int extractWithFendra(const std::string &cabinet, const std::string &destination
     return result;
 }
 
+QString installSpaceShortage(const InstallEnvironment &environment, const QString &installPath) {
+    const SetupConfig &config = *environment.config;
+    const std::optional<uint64_t> size = unpackedSizeOf(config.setupFolder + config.dataFile);
+    if (!size) return {}; // the unpack will tell what is wrong with the package
+    return spaceShortage(*size, qs(environment.folders.tempFolder()), installPath,
+                         environment.freeSpace ? environment.freeSpace
+                                               : FreeSpaceProvider(fileSystemFreeSpace),
+                         config.language);
+}
+
 InstallEngine::InstallEngine(const InstallEnvironment &environment, SetupPrompts &prompts,
                              InstallProgress &progress)
     : env_(environment), prompts_(prompts), progress_(progress) {}
@@ -133,15 +143,11 @@ QStringList InstallEngine::run(const InstallRequest &request) {
         if (!earlier) fail(QStringLiteral("the earlier install record is unreadable: %1").arg(why));
     }
     // Nothing is written when the package cannot fit.
-    if (const auto size = unpackedSizeOf(config().setupFolder + config().dataFile)) {
-        const QString shortage =
-            spaceShortage(*size, tempFolder, request.installPath,
-                          env_.freeSpace ? env_.freeSpace : FreeSpaceProvider(fileSystemFreeSpace));
-        if (!shortage.isEmpty()) {
-            abortRun(shortage);
-            rolledBack_ = true;
-            return failures_;
-        }
+    if (const QString shortage = installSpaceShortage(env_, request.installPath);
+        !shortage.isEmpty()) {
+        abortRun(shortage);
+        rolledBack_ = true;
+        return failures_;
     }
     QString why;
     if (!journal_.open(installJournalPath(qs(env_.folders.stateFolder())), tempFolder, &why)) {

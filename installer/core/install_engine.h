@@ -47,6 +47,14 @@ struct InstallEnvironment {
     FreeSpaceProvider freeSpace; // empty: fileSystemFreeSpace
 };
 
+// The space check of an installation into `installPath` (ending with '/'): empty when
+// there is room, or when the package's size or the free space cannot be told;
+// otherwise the message, in the configuration's language, naming the folder, the
+// space needed and the space available. The wizard asks it when Install is pressed,
+// and the run asks again before it writes anything (unattended runs, and space taken
+// in between).
+QString installSpaceShortage(const InstallEnvironment &environment, const QString &installPath);
+
 struct InstallRequest {
     QString installPath; // ends with '/'
     UserDetails details;

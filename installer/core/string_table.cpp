@@ -47,6 +47,12 @@ constexpr Entry kStrings[] = {
     {162, u"Yes to all", u"全是"},
     {163, u"No to all", u"全否"},
     {164, u"Setup not finish, exit now?", u"安装尚未完成，是否退出？"},
+    {165, u"not enough disk space in %1: %2 needed, %3 available",
+     u"%1 所在的磁盘空间不足：需要 %2，可用 %3"},
+    {166,
+     u"The installation cannot start: %1.\n\nChoose another folder, or free some disk space, "
+     u"then press Install again.",
+     u"无法开始安装：%1。\n\n请选择其他文件夹，或释放磁盘空间后再单击“安装”。"},
     {1005, u"Change", u"更改"},
 };
 

@@ -41,6 +41,10 @@ enum StringId : int {
     IdsYesToAll = 162,
     IdsNoToAll = 163,
     IdsExitQuestion = 164,
+    // The space check: the shortage (folder, space needed, space available), and the
+    // wizard's box that shows it when Install is pressed.
+    IdsNotEnoughSpace = 165,
+    IdsInstallCannotStart = 166,
     IdsChange = 1005,
 };
 

@@ -54,6 +54,7 @@ void WizardModel::next() {
         focus_ = FocusTarget::NextButton;
         break;
     case WizardPage::Folder:
+        if (refusedForSpace()) return;
         page_ = WizardPage::Install;
         prev_.visible = false;
         next_.visible = false;
@@ -98,6 +99,17 @@ void WizardModel::prev() {
         return;
     }
     notify();
+}
+
+bool WizardModel::refusedForSpace() {
+    const QString shortage = spaceShortage ? spaceShortage(installPath_) : QString();
+    if (shortage.isEmpty()) return false;
+    // The box has no caption, as the rollback message: the program's name means
+    // nothing to the user.
+    prompts_.showMessage(text(IdsInstallCannotStart).arg(shortage), QString());
+    focus_ = FocusTarget::NextButton;
+    notify();
+    return true;
 }
 
 bool WizardModel::requestClose() {

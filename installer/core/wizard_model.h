@@ -69,10 +69,17 @@ public:
     std::function<void()> changed;
     // Called before Next reads the user details, so that the view can hand them over.
     std::function<void()> collectUserDetails;
+    // Asked when Install is pressed, before the installation page opens: empty when
+    // the installation path has room, else why not (folder, space needed, space
+    // available). On a shortage the user is told and the wizard stays on the folder
+    // page, to choose another folder or free some space.
+    std::function<QString(const QString &installPath)> spaceShortage;
 
 private:
     QString text(int id) const { return loadString(id, language_); }
     void notify();
+    // Tells the user when the installation path lacks room; true when it does.
+    bool refusedForSpace();
 
     Language language_;
     SetupPrompts &prompts_;

@@ -100,6 +100,7 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
             if (settings_.install) settings_.install(path, details, *install_, *prompts_);
         });
     model_->collectUserDetails = [this] { model_->setUserDetails(userInfo_->details()); };
+    model_->spaceShortage = settings_.spaceShortage;
     model_->changed = [this] { refresh(); };
     connect(licence_, &CLicensedDlg::agreementChanged, this,
             [this](int agreed) { model_->setAgreed(agreed == 1); });

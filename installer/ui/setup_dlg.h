@@ -30,6 +30,9 @@ struct WizardSettings {
     std::function<void(const QString &installPath, const UserDetails &, InstallProgress &,
                        SetupPrompts &)>
         install;
+    // The space check made when Install is pressed (see WizardModel::spaceShortage);
+    // none when empty.
+    std::function<QString(const QString &installPath)> spaceShortage;
 };
 
 // The wizard frame: banner, the five pages and the Prev / Next / Cancel buttons, a

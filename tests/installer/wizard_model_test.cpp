@@ -1,3 +1,4 @@
+#include "disk_space.h"
 #include "scripted_prompts.h"
 #include "wizard_model.h"
 
@@ -132,5 +133,54 @@ TEST(WizardModel, IncompleteUserDetailsAskTheFeedbackQuestion) {
             EXPECT_EQ(w.prompts.asked[0], loadString(IdsFeedbackQuestion, Language::Chinese));
             EXPECT_EQ(w.prompts.captions[0], QString()); // no program name as caption
         }
+    }
+}
+
+TEST(WizardModel, InstallWithTooLittleSpaceStaysOnTheFolderPage) {
+    constexpr uint64_t MB = 1024 * 1024;
+    struct Case {
+        Language language;
+        const char16_t *message;
+    };
+    // A 20 MB package on one file system with the temporary folder: 2 × 21 MB needed.
+    const Case cases[] = {
+        {Language::English,
+         u"The installation cannot start: not enough disk space in /opt/Tools/: 42.0 MB needed, "
+         u"41.0 MB available.\n\nChoose another folder, or free some disk space, then press "
+         u"Install again."},
+        {Language::Chinese, u"无法开始安装：/opt/Tools/ 所在的磁盘空间不足：需要 42.0 MB，可用 "
+                            u"41.0 MB。\n\n请选择其他文件夹，或释放磁盘空间后再单击“安装”。"},
+    };
+    for (const Case &c : cases) {
+        Wizard w(c.language);
+        uint64_t free = 41 * MB;
+        QStringList asked;
+        w.model.spaceShortage = [&](const QString &path) {
+            asked << path;
+            return spaceShortage(
+                20 * MB, "/tmp/", path,
+                [&](const std::string &) {
+                    return std::optional(vorn::FreeSpace{7, free});
+                },
+                c.language);
+        };
+        w.toFolderPage();
+        w.model.setInstallPath("/opt/Tools/");
+        w.model.next();
+        EXPECT_EQ(asked, QStringList{"/opt/Tools/"});
+        EXPECT_EQ(w.prompts.messages, QStringList{QString::fromUtf16(c.message)});
+        EXPECT_EQ(w.installs, 0);
+        EXPECT_EQ(w.model.page(), WizardPage::Folder);
+        EXPECT_TRUE(w.model.prevButton().enabled);
+        EXPECT_TRUE(w.model.nextButton().visible);
+        EXPECT_EQ(w.model.nextButton().text, loadString(IdsInstall, c.language));
+        EXPECT_EQ(w.model.focus(), FocusTarget::NextButton);
+        EXPECT_TRUE(w.model.cancelButton().enabled);
+
+        free = 42 * MB; // room made: Install goes on
+        w.model.next();
+        EXPECT_EQ(w.installs, 1);
+        EXPECT_EQ(w.prompts.messages.size(), 1);
+        EXPECT_TRUE(w.model.finished());
     }
 }

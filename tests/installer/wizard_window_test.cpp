@@ -41,8 +41,10 @@ struct Frame {
     QStringList statusSeen;
     std::unique_ptr<CSetupDlg> dlg;
 
-    explicit Frame(Language language) {
+    explicit Frame(Language language,
+                   std::function<QString(const QString &)> spaceShortage = nullptr) {
         WizardSettings s;
+        s.spaceShortage = std::move(spaceShortage);
         s.language = language;
         s.productName = "VornTest VRD";
         s.licenceText = "Licence 1.23.456789";
@@ -63,6 +65,15 @@ struct Frame {
     QPushButton *button(int id) const { return findControlAs<QPushButton>(dlg.get(), id); }
     WizardModel &model() const { return dlg->model(); }
     void click(int id) const { QTest::mouseClick(button(id), Qt::LeftButton); }
+    void toFolderPage() const {
+        click(1002);
+        control<QRadioButton>(dlg->licencePage(), 1004)->click();
+        click(1002);
+        QTest::keyClicks(control<QLineEdit>(dlg->userInfoPage(), 1001), "ACME");
+        QTest::keyClicks(control<QLineEdit>(dlg->userInfoPage(), 1013), "qa@acme.test");
+        QTest::keyClicks(control<QLineEdit>(dlg->userInfoPage(), 1002), "555-01");
+        click(1002);
+    }
     template <class T> T *control(QWidget *page, int id) const {
         return findControlAs<T>(page, id);
     }
@@ -202,6 +213,40 @@ TEST(WizardWindow, EnterPressesNextAndPagesOpenWithTheFocusOnTheirFirstInput) {
     enter(); // Finish
     EXPECT_FALSE(f.dlg->isVisible());
     EXPECT_TRUE(f.prompts.asked.isEmpty());
+}
+
+// Install with too little room says why and leaves the user on the folder page, with
+// the buttons to go back, choose another folder or try again.
+TEST(WizardWindow, InstallWithTooLittleSpaceKeepsTheFolderPage) {
+    for (Language language : {Language::English, Language::Chinese}) {
+        bool room = false;
+        bool installPageShown = false;
+        Frame *frame = nullptr;
+        Frame f(language, [&](const QString &path) {
+            installPageShown = frame->dlg->installPage()->isVisible();
+            return room ? QString() : "not enough disk space in " + path;
+        });
+        frame = &f;
+        f.toFolderPage();
+        ASSERT_TRUE(f.dlg->folderPage()->isVisible());
+        f.click(1002);
+        EXPECT_EQ(f.prompts.messages,
+                  QStringList{loadString(IdsInstallCannotStart, language)
+                                  .arg("not enough disk space in /opt/Tools/")});
+        EXPECT_FALSE(installPageShown);
+        EXPECT_TRUE(f.installedTo.isEmpty());
+        EXPECT_TRUE(f.dlg->folderPage()->isVisible());
+        EXPECT_FALSE(f.dlg->installPage()->isVisible());
+        for (int id : {1002, 1003, 2})
+            EXPECT_TRUE(f.button(id)->isVisible() && f.button(id)->isEnabled()) << id;
+        EXPECT_EQ(f.button(1002)->text(), loadString(IdsInstall, language));
+
+        room = true;
+        f.click(1002);
+        EXPECT_EQ(f.installedTo, "/opt/Tools/");
+        EXPECT_TRUE(f.model().finished());
+        EXPECT_EQ(f.prompts.messages.size(), 1);
+    }
 }
 
 // A dialog frame: caption, system menu and close box, nothing to minimise or maximise;
