@@ -98,7 +98,7 @@ QString OwnedAreas::refuseFolder(const QString &path) const {
     if (!isPlainPath(folder)) return QStringLiteral("not a plain absolute folder path");
     if (folder == QLatin1String("/") || folder == home_)
         return QStringLiteral("never removed by an uninstall");
-    for (const QString &area : {location_, fonts_, modules_, menu_, icons_}) {
+    for (const QString &area : {location_, fonts_, modules_, menu_, desktop_, icons_}) {
         if (folder.startsWith(area) || area.startsWith(folder)) {
             struct stat st {};
             if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode))

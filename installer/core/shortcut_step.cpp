@@ -87,6 +87,7 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
     }
     const QStringList desktopLinks =
         ini.numbered(section, QStringLiteral("DesktopLnk"), QStringLiteral("D_LNK"), kValueLength);
+    const QString desktop = desktopFolder(env.registry, env.folders);
     for (qsizetype n = 0; n < desktopLinks.size(); ++n) {
         const QString &value = desktopLinks[n];
         if (refuseLink(engine, section, QStringLiteral("D_LNK%1").arg(n + 1), value)) {
@@ -94,7 +95,11 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
             continue;
         }
         const LinkDefinition link = parseLinkDefinition(installPath, value);
-        saveLink(engine, desktopFolder(env.registry, env.folders), link, icon);
+        // A fresh account has no desktop folder yet, and the launcher would fail with
+        // error 2; it is made, journalled, so that the uninstall removes it again
+        // when it is left empty.
+        if (link.valid) engine.makePath(desktop);
+        saveLink(engine, desktop, link, icon);
         engine.advance(6);
         // The status names the file written: a launcher, not the ".lnk" of the name.
         engine.setStatus(qs(platform::launcherPathFor(u16(link.linkName))));

@@ -112,6 +112,46 @@ TEST_F(UninstallTest, InstallThenUninstallLeavesTheSandboxAsItWas) {
     }
 }
 
+// A fresh account has no desktop folder yet: the installation makes the one the XDG
+// settings name, records it, and the uninstall removes it again.
+TEST_F(UninstallTest, MissingDesktopFolderIsMadeAndRemovedAgain) {
+    const QString home = sandbox.path("home/");
+    struct Case {
+        const char *userDirsLine; // null: XDG_DESKTOP_DIR names home/Desktop
+        QString desktop;
+        QString firstMade; // the top folder the installation has to make
+    };
+    const Case cases[] = {
+        {nullptr, home + "Desktop/", home + "Desktop/"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche/Neu\"\n", home + "Arbeitsfläche/Neu/",
+         home + "Arbeitsfläche/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop.toStdString());
+        QDir(home + "Desktop").removeRecursively();
+        if (c.userDirsLine) {
+            ::unsetenv("XDG_DESKTOP_DIR");
+            writeText(home + ".config/user-dirs.dirs",
+                      QByteArray("# written by xdg-user-dirs-update\n") + c.userDirsLine);
+        }
+        const auto before = treeSnapshot(sandbox.path(), skip);
+        const QStringList failures = run();
+        EXPECT_TRUE(failures.filter("Desktop").isEmpty()) << failures.join("\n").toStdString();
+        EXPECT_TRUE(QFile::exists(c.desktop + "Vorn Tool.desktop"));
+        const auto record = readRecord(recordPathIn(installPath), nullptr);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->folders.contains(c.firstMade));
+        EXPECT_TRUE(record->folders.contains(c.desktop));
+
+        const UninstallResult result = uninstall(true);
+        EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.firstMade));
+        const auto after = treeSnapshot(sandbox.path(), skip);
+        EXPECT_EQ(QStringList(after.keys()).join("\n").toStdString(),
+                  QStringList(before.keys()).join("\n").toStdString());
+    }
+}
+
 TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
     const auto digestText = [](const QString &path) {
         const auto digest = digestOf(path);
