@@ -12,8 +12,8 @@
 //    the model's total, which is at most kQuantumModelLimit, so they multiply
 //    by a reciprocal from a table and shift instead (exact; see
 //    quantum_reciprocal.h).
-//  - Registers: low, high and code live in 32-bit words inside the inlined
-//    decoder, not in memory.
+//  - Registers: low, high and code live in 32-bit words inside the decoder,
+//    which is forced inline into the item loop with its renormalisation.
 //  - Renormalisation: no bit loop. One count-leading-zeros gives the leading
 //    bits that low and high share, a count of leading ones the underflow
 //    steps that follow (the interval straddles the middle closely); both are
@@ -24,9 +24,16 @@
 //  - Adaptation: the entries' cumulative frequencies sit in the low halves
 //    of 32-bit words and never carry, so raising entries 0 to i is a run of
 //    word additions that the compiler vectorises.
-//  - Copies: a match that neither wraps nor overlaps is copied inline when
-//    it is short (most are 3 to 5 bytes) and with memmove and memcpy when
-//    long; the rest goes byte by byte.
+//  - Copies: in memory mode the block decodes into the output alone, and the
+//    window receives the block's bytes in one copy at its end; a literal is
+//    one store. A match reads from the output when its source lies in this
+//    block and from the window otherwise. Where the output has room, matches
+//    whose source lies at least 16 bytes back go in 16-byte chunks (the
+//    excess past the match is overwritten by what follows); short distances
+//    repeat byte by byte. A source that wraps round the window or runs into
+//    the block is read byte by byte. Spill mode pages each byte through
+//    quantum_spill.cpp instead.
+
 #include "quantum_context.h"
 #include "quantum_reciprocal.h"
 #include "quantum_tables.h"
@@ -103,6 +110,9 @@ public:
         // The one division per symbol: where the code lies on the model's
         // scale, 0 to total - 1 by the invariant.
         const uint32_t target = ((code_ - low_ + 1) * total - 1) / range;
+        // Scanned one entry at a time: the branch predictor usually guesses
+        // where the scan ends, which keeps the scan off the chain, while a
+        // vector search would add its latency to every symbol.
         int i = 0;
         while (entry[i + 1].cumulative > target)
             ++i;
@@ -120,7 +130,7 @@ private:
     // middle closely), each of which drops the second bit of all three
     // registers. Both counts come from count-leading-zeros; the n + k new
     // code bits are read at once.
-    void renormalise() {
+    [[gnu::always_inline]] void renormalise() {
         const int n = std::countl_zero(uint16_t(low_ ^ high_));
         const uint32_t ones = (1u << n) - 1;
         low_ = (low_ << n) & 0xFFFF;
@@ -142,40 +152,76 @@ private:
     uint32_t code_ = 0;      // low to high
 };
 
-// Matches up to this long are copied inline rather than by library calls.
-constexpr uint32_t kShortCopy = 16;
+// Matches are copied in chunks of this many bytes where the buffers have room
+// for the last chunk's excess.
+constexpr uint32_t kCopyChunk = 16;
 
-// Where decoded bytes go besides the output: the in-memory window.
+// Copies `length` bytes in whole chunks (the excess up to the next chunk is
+// overwritten later or lies in free room). The source may overlap the
+// destination only if it starts at least one chunk before it.
+void copyChunks(uint8_t *to, const uint8_t *from, uint32_t length) {
+    for (uint32_t i = 0; i < length; i += kCopyChunk)
+        std::memcpy(to + i, from + i, kCopyChunk);
+}
+
+uint32_t roundUpToChunk(uint32_t length) {
+    return (length + kCopyChunk - 1) & ~(kCopyChunk - 1);
+}
+
+// Memory mode. The block decodes into the output alone, and the window takes
+// the block's bytes when it ends: a match's source lies either in this
+// block's output (read there) or before the block (read from the window,
+// which still holds those bytes since a source lies at most W back).
 struct MemoryWindow {
     uint8_t *window;
     uint32_t mask;
+    uint8_t *output;      // the block's output; output[0] is position `start`
+    uint32_t start;       // position of the block's first byte
+    uint32_t outputCount; // bytes the output holds
 
-    bool put(uint32_t position, uint8_t byte) {
-        window[position & mask] = byte;
-        return true;
-    }
-    bool copy(uint32_t position, uint32_t source, uint32_t length, uint8_t *output) {
-        const uint32_t from = source & mask, to = position & mask;
-        if (position - source >= length && from + length <= mask && to + length <= mask) {
-            // Neither end wraps and no byte is both written and later read:
-            // one move. (With a distance near W the source lies just ahead
-            // of the destination, which a forward move handles.)
-            if (length <= kShortCopy) {
-                // Most matches are a few bytes long: a call each would cost
-                // more than the copy.
-                for (uint32_t i = 0; i < length; ++i)
-                    output[i] = window[to + i] = window[from + i];
+    bool put(uint32_t, uint8_t) { return true; }
+
+    bool copy(uint32_t position, uint32_t source, uint32_t length, uint8_t *to) {
+        const uint32_t distance = position - source;
+        // Bytes from `to` to the output's end; at least `length`.
+        const uint32_t room = outputCount - (position - start);
+        const bool chunksFit = roundUpToChunk(length) <= room;
+        if (source >= start) {
+            const uint8_t *from = to - distance;
+            if (distance >= kCopyChunk && chunksFit) {
+                copyChunks(to, from, length);
                 return true;
             }
-            std::memmove(window + to, window + from, length);
-            std::memcpy(output, window + to, length);
+            // Overlapping copies repeat the last `distance` bytes.
+            for (uint32_t i = 0; i < length; ++i)
+                to[i] = from[i];
             return true;
         }
-        for (uint32_t i = 0; i < length; ++i) {
-            const uint8_t byte = window[(source + i) & mask];
-            window[(position + i) & mask] = byte;
-            output[i] = byte;
+        const uint32_t from = source & mask;
+        if (length <= start - source && from + length <= mask + 1) {
+            // Entirely before the block and not wrapping round the window.
+            if (chunksFit && from + roundUpToChunk(length) <= mask + 1)
+                copyChunks(to, window + from, length);
+            else
+                std::memcpy(to, window + from, length);
+            return true;
         }
+        // Across the window's end or into the block: byte by byte.
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint32_t at = source + i;
+            to[i] = at < start ? window[at & mask] : output[at - start];
+        }
+        return true;
+    }
+
+    // Puts the block's bytes (the last W of them) into the window.
+    bool finish(uint32_t produced) {
+        const uint32_t count = produced < mask + 1 ? produced : mask + 1;
+        const uint8_t *from = output + (produced - count);
+        const uint32_t at = (start + produced - count) & mask;
+        const uint32_t first = count < mask + 1 - at ? count : mask + 1 - at;
+        std::memcpy(window + at, from, first);
+        std::memcpy(window, from + first, count - first);
         return true;
     }
 };
@@ -189,6 +235,7 @@ struct SpillWindow {
     bool copy(uint32_t, uint32_t source, uint32_t length, uint8_t *output) {
         return quantumSpillCopy(*spill, source & mask, length, mask, output);
     }
+    bool finish(uint32_t) { return true; }
 };
 
 template <class Window>
@@ -244,6 +291,7 @@ bool decodeItems(QuantumContext &context, Window window, BitInput &in, uint8_t *
         counter += length;
     }
     context.outputCounter = counter;
+    window.finish(produced);
     return !failed && !in.exhausted();
 }
 
@@ -253,8 +301,10 @@ bool quantumDecodeBlock(QuantumContext &context, const uint8_t *input, uint32_t 
                         uint8_t *output, uint32_t outputCount) {
     BitInput in(input, inputCount);
     if (context.window)
-        return decodeItems(context, MemoryWindow{context.window, context.windowMask}, in, output,
-                           outputCount);
+        return decodeItems(context,
+                           MemoryWindow{context.window, context.windowMask, output,
+                                        context.outputCounter, outputCount},
+                           in, output, outputCount);
     return decodeItems(context, SpillWindow{&context.spill, context.windowMask}, in, output,
                        outputCount);
 }

@@ -90,6 +90,41 @@ TEST(QuantumRoundTrip, EveryLengthAndDistancesUpToTheWindow) {
     }
 }
 
+// A match at the start of a block whose source lies partly in the previous
+// block, or wraps round the end of the window, or both: the decoder reads
+// earlier blocks from the window and this block from its output.
+TEST(QuantumRoundTrip, MatchesAcrossTheBlockStartAndTheWindowEnd) {
+    struct Case {
+        const char *name;
+        int bits;
+        uint32_t firstBlock; // literals, one full block
+        uint32_t length, distance;
+    };
+    const Case cases[] = {
+        {"into the block, overlapping", 12, 5000, 40, 10},
+        {"into the block, distance of a chunk", 12, 5000, 40, 20},
+        {"round the window end", 10, 2000, 100, 1000},
+        {"round the window end and into the block", 10, 2044, 40, 10},
+        {"the whole window back", 10, 3000, 259, 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHostScope host;
+        std::mt19937 random(c.bits);
+        std::vector<QuantumToken> tokens;
+        for (uint32_t i = 0; i < c.firstBlock; ++i)
+            tokens.push_back(QuantumToken::byte(uint8_t(random())));
+        tokens.push_back(QuantumToken::match(c.length, c.distance));
+        tokens.push_back(QuantumToken::byte(1));
+        tokens.push_back(QuantumToken::match(c.length, c.length + 1));
+        void *handle = createContext(c.bits);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(decodeBlocks(handle, encodeTokens(c.bits, tokens, c.firstBlock), out), decOk);
+        EXPECT_TRUE(out == expandTokens(tokens));
+        QuantumDestroy(handle);
+    }
+}
+
 TEST(QuantumRoundTrip, SmallBlocksAndBlockMaximum) {
     // Blocks smaller than 32 KB, decoded by a context whose block maximum
     // fits them exactly.
