@@ -23,7 +23,8 @@
 //    bytes remain. Raw extra bits (up to 19) come out of it in one shift.
 //  - Adaptation: the entries' cumulative frequencies sit in the low halves
 //    of 32-bit words and never carry, so raising entries 0 to i is a run of
-//    word additions that the compiler vectorises.
+//    word additions, four at a time with the step masked past i (see
+//    quantumModelAdapt).
 //  - Copies: in memory mode the block decodes into the output alone, and the
 //    window receives the block's bytes in one copy at its end; a literal is
 //    one store. A match reads from the output when its source lies in this

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 constexpr int kQuantumMaxModelSymbols = 64;
 // Each coded symbol adds this to its own frequency.
@@ -44,14 +47,33 @@ inline void quantumModelAdapt(QuantumModel &model, int index) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Each entry read as one 32-bit word has its cumulative value in the low
     // half, which never carries into the symbol (it stays below 2^16): plain
-    // word additions, which the compiler turns into vector adds.
+    // word additions.
     static_assert(sizeof(QuantumModelEntry) == 4 && offsetof(QuantumModelEntry, cumulative) == 0);
+#if defined(__SSE2__)
+    // Four entries per step, the step masked off past `index`: the loop runs
+    // index / 4 + 1 times with no scalar tail, whose varying length would
+    // cost a mispredicted branch per symbol. The last group may reach past
+    // `index`, never past entry kQuantumMaxModelSymbols - 1 (index is below
+    // it), and leaves those entries unchanged.
+    static_assert(kQuantumMaxModelSymbols % 4 == 0);
+    const __m128i step = _mm_set1_epi32(kQuantumModelStep);
+    const __m128i last = _mm_set1_epi32(index);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    for (int group = 0; group <= index; group += 4) {
+        auto *words = reinterpret_cast<__m128i *>(model.entries + group);
+        const __m128i raise = _mm_andnot_si128(_mm_cmpgt_epi32(lane, last), step);
+        _mm_storeu_si128(words, _mm_add_epi32(_mm_loadu_si128(words), raise));
+        lane = _mm_add_epi32(lane, four);
+    }
+#else
     for (int i = 0; i <= index; ++i) {
         uint32_t word;
         std::memcpy(&word, &model.entries[i], sizeof word);
         word += kQuantumModelStep;
         std::memcpy(&model.entries[i], &word, sizeof word);
     }
+#endif
 #else
     for (int i = 0; i <= index; ++i)
         model.entries[i].cumulative += kQuantumModelStep;
