@@ -72,6 +72,16 @@ enum class RegStatus {
     Cancelled,  // a transaction whose work returned false: nothing was kept
 };
 
+// One change to the store, named without its data: what a journal needs to note
+// the previous state of before the change is made.
+struct RegistryChange {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::SetValue;
+    Hive hive = Hive::LocalMachine;
+    std::u16string path;
+    std::u16string name; // SetValue and DeleteValue: the value's name
+};
+
 // "HKEY_LOCAL_MACHINE\Software\X" or short "HKLM\Software\X" → hive and the
 // path below it; HKEY_CLASSES_ROOT/HKCR maps to LocalMachine\Software\Classes.
 // nullopt for an unknown hive.

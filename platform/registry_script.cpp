@@ -274,6 +274,29 @@ bool apply(RegistryStore &store, const Operation &op) {
 
 } // namespace
 
+std::optional<std::vector<RegistryChange>> registryScriptChanges(const std::string &fileBytes) {
+    auto parsed = parseScript(fileBytes);
+    if (std::holds_alternative<ParseError>(parsed)) return std::nullopt;
+    struct Visitor {
+        RegistryChange operator()(const CreateKey &o) const {
+            return {RegistryChange::Kind::CreateKey, o.hive, o.path, {}};
+        }
+        RegistryChange operator()(const DeleteKey &o) const {
+            return {RegistryChange::Kind::DeleteKey, o.hive, o.path, {}};
+        }
+        RegistryChange operator()(const SetValue &o) const {
+            return {RegistryChange::Kind::SetValue, o.hive, o.path, o.name};
+        }
+        RegistryChange operator()(const DeleteValue &o) const {
+            return {RegistryChange::Kind::DeleteValue, o.hive, o.path, o.name};
+        }
+    };
+    std::vector<RegistryChange> changes;
+    for (const Operation &op : std::get<std::vector<Operation>>(parsed))
+        changes.push_back(std::visit(Visitor{}, op));
+    return changes;
+}
+
 ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileBytes) {
     auto parsed = parseScript(fileBytes);
     if (auto *error = std::get_if<ParseError>(&parsed))

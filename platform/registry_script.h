@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::platform {
 
@@ -30,6 +31,10 @@ struct ScriptResult {
 };
 
 ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileBytes);
+
+// The changes the script makes, in order, without making them; nullopt when the
+// script does not parse (an import of it changes nothing).
+std::optional<std::vector<RegistryChange>> registryScriptChanges(const std::string &fileBytes);
 
 // Exports a key with all its sub-keys (or, with an empty key name, both
 // hives) as a version 5 script, UTF-16LE with its mark. Missing key: false.

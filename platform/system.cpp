@@ -28,6 +28,13 @@ std::string narrow(const std::u16string &s) {
     return utf16ToUtf8(s);
 }
 
+EntryKind kindOf(mode_t mode) {
+    return S_ISDIR(mode)   ? EntryKind::Folder
+           : S_ISLNK(mode) ? EntryKind::Link
+           : S_ISREG(mode) ? EntryKind::File
+                           : EntryKind::Other;
+}
+
 } // namespace
 
 std::u16string programPath() {
@@ -121,6 +128,12 @@ int removeFolder(const std::u16string &path) {
     return rmdir(narrow(path).c_str()) == 0 ? 0 : errno;
 }
 
+std::optional<EntryKind> entryKindOf(const std::u16string &path) {
+    struct stat st {};
+    if (lstat(narrow(path).c_str(), &st) != 0) return std::nullopt;
+    return kindOf(st.st_mode);
+}
+
 bool pathExists(const std::u16string &path) {
     struct stat st {};
     return lstat(narrow(path).c_str(), &st) == 0;
@@ -143,11 +156,7 @@ std::vector<FolderEntry> listFolder(const std::u16string &path, int *error) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         struct stat st {};
         EntryKind kind = EntryKind::Other;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            kind = S_ISDIR(st.st_mode)   ? EntryKind::Folder
-                   : S_ISLNK(st.st_mode) ? EntryKind::Link
-                   : S_ISREG(st.st_mode) ? EntryKind::File
-                                         : EntryKind::Other;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) kind = kindOf(st.st_mode);
         entries.push_back(FolderEntry{utf8ToUtf16(e->d_name), kind});
     }
     closedir(d);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct FolderEntry {
     std::u16string name;
     EntryKind kind = EntryKind::File;
 };
+// What the entry at `path` is, without following a link; nullopt when there is none.
+std::optional<EntryKind> entryKindOf(const std::u16string &path);
+
 // The entries of a folder without "." and "..", sorted by name; error gets
 // 0 or the errno of the failure. Links are reported, not followed.
 std::vector<FolderEntry> listFolder(const std::u16string &path, int *error = nullptr);

@@ -92,8 +92,8 @@ int CSetupApp::run(int argc, char **argv) {
     environment.registryEditor = setupFolder + QStringLiteral("regedit");
     environment.log = InstallLog(qs(environment.folders.stateFolder()), options->log);
     environment.uninstallerProgram = qs(platform::programPath());
-    const QString resumed =
-        finishInterruptedRollback(qs(environment.folders.stateFolder()), environment.log, language);
+    const QString resumed = finishInterruptedRollback(qs(environment.folders.stateFolder()),
+                                                      environment.log, language, registry.get());
 
     if (options->unattended) {
         QCoreApplication app(argc, argv);

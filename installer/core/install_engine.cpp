@@ -93,6 +93,12 @@ bool InstallEngine::prepareWrite(const QString &path, OwnedKind kind) {
     return false;
 }
 
+bool InstallEngine::prepareRegistryChange(const platform::RegistryChange &change) {
+    if (!env_.registry || journal_.beforeRegistryChange(*env_.registry, change)) return true;
+    fail(QStringLiteral("the install journal cannot be written; the registry is left unchanged"));
+    return false;
+}
+
 int InstallEngine::makePath(const QString &folder) {
     return journal_.makePath(folder);
 }
@@ -114,7 +120,7 @@ QString InstallEngine::rollbackMessage() const {
 
 void InstallEngine::rollBack(UnpackFolder &unpack) {
     env_.log.write(QStringLiteral("install: rolling back: %1").arg(stopReason_));
-    for (const QString &failure : journal_.rollBack(env_.log))
+    for (const QString &failure : journal_.rollBack(env_.log, env_.registry))
         fail(QStringLiteral("rollback: %1").arg(failure));
     // The journal removes the unpack folder too, unless it could not note it.
     if (!unpack.root().isEmpty() && platform::pathExists(u16(unpack.root()))) unpack.remove(*this);

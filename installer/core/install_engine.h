@@ -84,6 +84,9 @@ public:
     // Journals a write that is about to happen (see InstallJournal::beforeWrite); on
     // failure the reason is listed and false returned.
     bool prepareWrite(const QString &path, OwnedKind kind);
+    // Journals the state that a change to the registry store is about to alter; on
+    // failure the reason is listed and false returned (the change is then not made).
+    bool prepareRegistryChange(const platform::RegistryChange &change);
     // Creates the missing folders of `folder`, journalled.
     int makePath(const QString &folder);
     // What became of a testing-record database; a database the user kept is not the

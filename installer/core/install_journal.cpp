@@ -4,6 +4,7 @@
 #include "file_digest.h"
 #include "qt_text.h"
 #include "record_fields.h"
+#include "registry_journal.h"
 
 #include "platform/folder_tree.h"
 #include "platform/system.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::setup {
@@ -27,12 +27,19 @@ const std::pair<JournalEntry::Type, const char *> kTypes[] = {
     {JournalEntry::Type::Folder, "folder"},
     {JournalEntry::Type::Created, "create"},
     {JournalEntry::Type::Replaced, "replace"},
+    {JournalEntry::Type::RegistryKey, "registry-key"},
+    {JournalEntry::Type::RegistryValue, "registry-value"},
 };
+
+bool isRegistryEntry(JournalEntry::Type type) {
+    return type == JournalEntry::Type::RegistryKey || type == JournalEntry::Type::RegistryValue;
+}
 
 QByteArray lineOf(const JournalEntry &e) {
     QList<QString> fields;
     for (const auto &[type, tag] : kTypes)
         if (type == e.type) fields << QLatin1String(tag);
+    if (isRegistryEntry(e.type)) return joinFields(fields << registryEntryFields(e)) + '\n';
     if (e.type == JournalEntry::Type::Created || e.type == JournalEntry::Type::Replaced)
         fields << kindName(e.kind);
     fields << e.path;
@@ -49,6 +56,7 @@ std::optional<JournalEntry> entryOf(const QList<QString> &f) {
             known = true;
         }
     if (!known) return std::nullopt;
+    if (isRegistryEntry(e.type)) return registryEntryFrom(e.type, f.mid(1));
     using T = JournalEntry::Type;
     const bool withKind = e.type == T::Created || e.type == T::Replaced;
     const qsizetype expected = e.type == T::Replaced ? 4 : withKind ? 3 : 2;
@@ -108,8 +116,16 @@ bool InstallJournal::append(const JournalEntry &entry) {
 
 const JournalEntry *InstallJournal::find(const QString &path) const {
     for (const JournalEntry &entry : entries_)
-        if (entry.path == path && entry.type != JournalEntry::Type::KeepFolder) return &entry;
+        if (entry.path == path && entry.type != JournalEntry::Type::KeepFolder &&
+            !isRegistryEntry(entry.type))
+            return &entry;
     return nullptr;
+}
+
+bool InstallJournal::noted(const JournalEntry &registryEntry) const {
+    return std::any_of(entries_.cbegin(), entries_.cend(), [&](const JournalEntry &entry) {
+        return sameRegistryItem(entry, registryEntry);
+    });
 }
 
 bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *error) {
@@ -118,16 +134,16 @@ bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *e
         if (error) *error = QStringLiteral("the install journal cannot be written");
         return false;
     };
-    struct stat st {};
-    if (::lstat(local(path).c_str(), &st) != 0)
-        return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
+    const std::optional<platform::EntryKind> existing = platform::entryKindOf(u16(path));
+    if (!existing) return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
     const QString kept =
         keepFolder_ + QString::number(++keptCount_) + u'-' + QFileInfo(path).fileName();
     // Only a plain file can be kept and restored; a link or a folder in the way
     // fails the write instead of being followed or replaced.
-    const int copied = S_ISREG(st.st_mode) ? platform::copyFile(u16(path), u16(kept),
-                                                                platform::CopyMode::FailIfExists)
-                                           : EEXIST;
+    const int copied =
+        existing == platform::EntryKind::File
+            ? platform::copyFile(u16(path), u16(kept), platform::CopyMode::FailIfExists)
+            : EEXIST;
     if (copied != 0) {
         if (error)
             *error = QStringLiteral("%1 cannot be kept aside before it is replaced (%2)")
@@ -143,8 +159,7 @@ int InstallJournal::makePath(const QString &folder) {
     QString path = QStringLiteral("/");
     for (const QString &part : parts) {
         path += part + u'/';
-        struct stat st {};
-        if (::lstat(local(path).c_str(), &st) == 0 || find(path)) continue;
+        if (platform::pathExists(u16(path)) || find(path)) continue;
         if (isOpen() && !append({JournalEntry::Type::Folder, OwnedKind::File, path, {}}))
             return EIO;
     }
@@ -155,8 +170,16 @@ bool InstallJournal::noteScratchFolder(const QString &folder) {
     return !isOpen() || append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}});
 }
 
-QStringList InstallJournal::rollBack(const InstallLog &log) {
-    const QStringList failures = rollBackEntries(entries_, log);
+bool InstallJournal::beforeRegistryChange(const platform::RegistryStore &store,
+                                          const platform::RegistryChange &change) {
+    if (!isOpen()) return true;
+    for (const JournalEntry &entry : registryStateBefore(store, change))
+        if (!noted(entry) && !append(entry)) return false;
+    return true;
+}
+
+QStringList InstallJournal::rollBack(const InstallLog &log, platform::RegistryStore *registry) {
+    const QStringList failures = rollBackEntries(entries_, log, registry);
     file_.close();
     file_.remove();
     entries_.clear();
@@ -183,14 +206,23 @@ std::optional<QList<JournalEntry>> readJournal(const QString &journalPath) {
     return entries;
 }
 
-QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log) {
+QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log,
+                            platform::RegistryStore *registry) {
     using T = JournalEntry::Type;
+    using Kind = platform::EntryKind;
     QStringList failures;
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const JournalEntry &e = *it;
+        if (isRegistryEntry(e.type)) {
+            const QString failure =
+                registry ? undoRegistryEntry(*registry, e, log)
+                         : QStringLiteral("the registry store cannot be opened to restore %1")
+                               .arg(e.path);
+            if (!failure.isEmpty()) failures << failure;
+            continue;
+        }
         const std::string path = local(e.path);
-        struct stat st {};
-        const bool exists = ::lstat(path.c_str(), &st) == 0;
+        const std::optional<Kind> kind = platform::entryKindOf(u16(e.path));
         if (e.type == T::Replaced) {
             if (platform::pathExists(u16(e.kept))) {
                 if (platform::moveFile(u16(e.kept), u16(e.path)) == 0)
@@ -198,19 +230,19 @@ QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog
                 else
                     failures << QStringLiteral("restoring %1 from %2").arg(e.path, e.kept);
             }
-        } else if (e.type == T::Created && exists && !S_ISDIR(st.st_mode)) {
+        } else if (e.type == T::Created && kind && kind != Kind::Folder) {
             if (::unlink(path.c_str()) == 0)
                 log.write(QStringLiteral("rollback: removed %1").arg(e.path));
             else
                 failures << QStringLiteral("removing %1").arg(e.path);
-        } else if (e.type == T::Folder && exists && S_ISDIR(st.st_mode)) {
+        } else if (e.type == T::Folder && kind == Kind::Folder) {
             if (::rmdir(path.c_str()) == 0)
                 log.write(QStringLiteral("rollback: removed the folder %1").arg(e.path));
             else
                 failures << QStringLiteral("removing the folder %1 (not empty)").arg(e.path);
         } else if (e.type == T::KeepFolder) {
             removeKeepFolder(e.path, entries);
-        } else if (e.type == T::ScratchFolder && exists) {
+        } else if (e.type == T::ScratchFolder && kind) {
             platform::removeTree(u16(e.path));
         }
     }

@@ -10,10 +10,18 @@
 //   folder PATH                 a folder about to be created
 //   create KIND PATH            a file about to be created
 //   replace KIND PATH KEPT      a file about to be replaced; its old content is at KEPT
+//   registry-key HIVE KEY present|absent
+//                               a registry key about to be made or deleted, and
+//                               whether it was there before
+//   registry-value HIVE KEY NAME absent | registry-value HIVE KEY NAME TYPE HEX
+//                               a registry value about to be set or deleted, and its
+//                               data before (as in the install record)
 // Every line is flushed to the disk before the action it announces.
 
 #include "install_log.h"
 #include "install_record.h"
+
+#include "platform/registry.h"
 
 #include <QFile>
 #include <QList>
@@ -23,11 +31,24 @@
 namespace vorn::setup {
 
 struct JournalEntry {
-    enum class Type { KeepFolder, ScratchFolder, Folder, Created, Replaced };
+    enum class Type {
+        KeepFolder,
+        ScratchFolder,
+        Folder,
+        Created,
+        Replaced,
+        RegistryKey,
+        RegistryValue
+    };
     Type type = Type::Created;
     OwnedKind kind = OwnedKind::File;
-    QString path;
+    QString path; // a file or folder, or a registry key below its hive
     QString kept;
+    // Registry entries: the hive, the value's name, and what was there before.
+    platform::Hive hive = platform::Hive::LocalMachine;
+    QString name{};
+    bool keyExisted = false;                      // RegistryKey
+    std::optional<platform::RegValue> previous{}; // RegistryValue; nullopt: it did not exist
 };
 
 class InstallJournal {
@@ -46,13 +67,17 @@ public:
     int makePath(const QString &folder);
     // Notes a private temporary folder that a rollback removes with its content.
     bool noteScratchFolder(const QString &folder);
+    // Called before `change` is made to `store`: the previous state of every key and
+    // value it touches is journalled, unless an earlier change noted it already.
+    bool beforeRegistryChange(const platform::RegistryStore &store,
+                              const platform::RegistryChange &change);
 
     const QList<JournalEntry> &entries() const { return entries_; }
     QString keepFolder() const { return keepFolder_; }
 
     // Undoes everything journalled, newest first, then removes the journal; returns
     // what could not be undone.
-    QStringList rollBack(const InstallLog &log);
+    QStringList rollBack(const InstallLog &log, platform::RegistryStore *registry);
     // The run completed: the journal is removed; kept copies named in keepCopies stay
     // (they belong to the install record now), every other one is removed.
     void complete(const QStringList &keepCopies);
@@ -60,6 +85,7 @@ public:
 private:
     bool append(const JournalEntry &entry);
     const JournalEntry *find(const QString &path) const;
+    bool noted(const JournalEntry &registryEntry) const;
 
     QFile file_;
     QString keepFolder_;
@@ -73,8 +99,10 @@ QString installJournalPath(const QString &stateFolder);
 // The journal of a run that did not finish, or nullopt when there is none.
 std::optional<QList<JournalEntry>> readJournal(const QString &journalPath);
 
-// Undoes journalled entries newest first; returns what could not be undone.
-QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log);
+// Undoes journalled entries newest first; returns what could not be undone. Registry
+// entries need the store; without one they are listed as not undone.
+QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log,
+                            platform::RegistryStore *registry);
 
 // Removes the keep folder `folder` and the copies in it that `entries` name.
 void removeKeepFolder(const QString &folder, const QList<JournalEntry> &entries,

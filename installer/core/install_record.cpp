@@ -26,32 +26,6 @@ std::optional<OwnedKind> kindFromName(const QString &name) {
     return std::nullopt;
 }
 
-QString hiveText(Hive hive) {
-    return hive == Hive::CurrentUser ? QStringLiteral("HKCU") : QStringLiteral("HKLM");
-}
-
-std::optional<Hive> hiveFromText(const QString &text) {
-    if (text == QLatin1String("HKLM")) return Hive::LocalMachine;
-    if (text == QLatin1String("HKCU")) return Hive::CurrentUser;
-    return std::nullopt;
-}
-
-QList<QString> valueFields(const RegValue &value) {
-    const QByteArray data(reinterpret_cast<const char *>(value.data.data()),
-                          qsizetype(value.data.size()));
-    return {QString::number(value.type), QString::fromLatin1(data.toHex())};
-}
-
-std::optional<RegValue> valueFrom(const QString &type, const QString &hex) {
-    bool ok = false;
-    RegValue value;
-    value.type = type.toUInt(&ok);
-    const QByteArray data = QByteArray::fromHex(hex.toLatin1());
-    if (!ok || data.toHex() != hex.toLatin1()) return std::nullopt;
-    value.data.assign(data.begin(), data.end());
-    return value;
-}
-
 // Reads one entry into the record; false when the line is not understood.
 bool readEntry(const QList<QString> &f, InstallRecord &r) {
     const QString &tag = f.value(0);

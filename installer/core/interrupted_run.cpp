@@ -7,12 +7,12 @@
 namespace vorn::setup {
 
 QString finishInterruptedRollback(const QString &stateFolder, const InstallLog &log,
-                                  Language language) {
+                                  Language language, platform::RegistryStore *registry) {
     const QString journalPath = installJournalPath(stateFolder);
     const std::optional<QList<JournalEntry>> entries = readJournal(journalPath);
     if (!entries) return {};
     log.write(QStringLiteral("rollback: an interrupted installation is rolled back"));
-    const QStringList failures = rollBackEntries(*entries, log);
+    const QStringList failures = rollBackEntries(*entries, log, registry);
     QFile::remove(journalPath);
     for (const QString &failure : failures)
         log.write(QStringLiteral("rollback: failed: %1").arg(failure));

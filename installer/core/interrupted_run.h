@@ -5,14 +5,16 @@
 #include "install_log.h"
 #include "string_table.h"
 
+#include "platform/registry.h"
+
 #include <QString>
 
 namespace vorn::setup {
 
 // Rolls back the journal left in stateFolder (ending with '/'), if any, and removes
-// it. Returns the message that says so, in the UI language; empty when there was no
-// journal.
+// it; `registry` is the store whose journalled changes are undone too. Returns the message that
+// says so, in the UI language; empty when there was no journal.
 QString finishInterruptedRollback(const QString &stateFolder, const InstallLog &log,
-                                  Language language);
+                                  Language language, platform::RegistryStore *registry);
 
 } // namespace vorn::setup

@@ -37,4 +37,30 @@ QList<QString> splitFields(const QByteArray &line) {
     return fields;
 }
 
+QString hiveText(platform::Hive hive) {
+    return hive == platform::Hive::CurrentUser ? QStringLiteral("HKCU") : QStringLiteral("HKLM");
+}
+
+std::optional<platform::Hive> hiveFromText(const QString &text) {
+    if (text == QLatin1String("HKLM")) return platform::Hive::LocalMachine;
+    if (text == QLatin1String("HKCU")) return platform::Hive::CurrentUser;
+    return std::nullopt;
+}
+
+QList<QString> valueFields(const platform::RegValue &value) {
+    const QByteArray data(reinterpret_cast<const char *>(value.data.data()),
+                          qsizetype(value.data.size()));
+    return {QString::number(value.type), QString::fromLatin1(data.toHex())};
+}
+
+std::optional<platform::RegValue> valueFrom(const QString &type, const QString &hex) {
+    bool ok = false;
+    platform::RegValue value;
+    value.type = type.toUInt(&ok);
+    const QByteArray data = QByteArray::fromHex(hex.toLatin1());
+    if (!ok || data.toHex() != hex.toLatin1()) return std::nullopt;
+    value.data.assign(data.begin(), data.end());
+    return value;
+}
+
 } // namespace vorn::setup

@@ -37,6 +37,22 @@ RegistrySnapshot takeRegistrySnapshot(const platform::RegistryStore &store) {
     return snapshot;
 }
 
+RegistrySnapshot takeKeySnapshot(const platform::RegistryStore &store, Hive hive,
+                                 const QString &path) {
+    RegistrySnapshot snapshot;
+    if (keyIsStored(store, hive, path)) walk(store, hive, path, snapshot);
+    return snapshot;
+}
+
+bool keyIsStored(const platform::RegistryStore &store, Hive hive, const QString &path) {
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    const QString name = path.mid(cut + 1);
+    const auto siblings = store.subKeys(hive, u16(cut < 0 ? QString() : path.left(cut)));
+    return !name.isEmpty() && std::any_of(siblings.cbegin(), siblings.cend(), [&](auto &sibling) {
+        return qs(sibling).compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void recordRegistryChanges(const RegistrySnapshot &before, const RegistrySnapshot &after,
                            InstallRecord &record) {
     for (auto it = after.keys.cbegin(); it != after.keys.cend(); ++it) {

@@ -23,6 +23,13 @@ struct RegistrySnapshot {
 };
 
 RegistrySnapshot takeRegistrySnapshot(const platform::RegistryStore &store);
+// The key at `path` (one without extra backslashes) with everything below it; empty
+// when the store does not hold it.
+RegistrySnapshot takeKeySnapshot(const platform::RegistryStore &store, platform::Hive hive,
+                                 const QString &path);
+// Whether the store holds the key itself (a key that is only answered from the system
+// folders is not held).
+bool keyIsStored(const platform::RegistryStore &store, platform::Hive hive, const QString &path);
 
 // Adds to `record` the keys created and the values set between `before` and `after`.
 // Keys and values the record already holds keep their entries (an upgrade keeps the

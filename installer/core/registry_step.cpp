@@ -4,6 +4,7 @@
 #include "qt_text.h"
 
 #include "common/write_all.h"
+#include "platform/registry_script.h"
 #include "platform/system.h"
 #include "platform/text_encoding.h"
 
@@ -30,6 +31,17 @@ QString writePrivateTempFile(const QString &tempFolder, const QByteArray &bytes)
         return {};
     }
     return qs(platform::utf8ToUtf16(pattern));
+}
+
+// Journals what the script will change, since the editor makes the changes in its own
+// process; false when the journal could not take it. A script that does not parse
+// changes nothing, and the editor says why.
+bool journalScriptChanges(InstallEngine &engine, const QByteArray &script) {
+    const auto changes = platform::registryScriptChanges(script.toStdString());
+    if (!changes) return true;
+    return std::all_of(changes->cbegin(), changes->cend(), [&](const platform::RegistryChange &c) {
+        return engine.prepareRegistryChange(c);
+    });
 }
 
 } // namespace
@@ -63,6 +75,8 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
         const QByteArray script = registryScriptFrom(ini.readAll());
         if (script.isEmpty())
             engine.fail(QStringLiteral("setup.ini has no [REGISTER] block"));
+        else if (!journalScriptChanges(engine, script))
+            engine.fail(QStringLiteral("the [REGISTER] block was not imported"));
         else if (scriptPath = writePrivateTempFile(qs(env.folders.tempFolder()), script);
                  scriptPath.isEmpty())
             engine.fail(QStringLiteral("writing the registry script to a temporary file"));
@@ -88,8 +102,11 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
         env.registry
             ? platform::RegistryKey::open(*env.registry, platform::Hive::LocalMachine, u16(key))
             : std::nullopt;
-    if (!productKey || productKey->setValue(u"", platform::RegValue::string(u16(installPath))) !=
-                           platform::RegStatus::Ok)
+    if (!productKey ||
+        !engine.prepareRegistryChange({platform::RegistryChange::Kind::SetValue,
+                                       platform::Hive::LocalMachine, u16(key), u""}) ||
+        productKey->setValue(u"", platform::RegValue::string(u16(installPath))) !=
+            platform::RegStatus::Ok)
         engine.fail(QStringLiteral("recording the installation folder under HKEY_LOCAL_MACHINE\\%1")
                         .arg(key));
 }

@@ -30,7 +30,7 @@ QString uninstallCommand(const QString &uninstaller, const QString &location, bo
 }
 
 bool writeUninstallEntry(platform::RegistryStore &store, const QString &folder,
-                         const UninstallEntry &entry) {
+                         const UninstallEntry &entry, const BeforeRegistryChange &before) {
     const VersionParts v = splitVersion(entry.version);
     const QString version = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.build);
     const std::pair<const char16_t *, RegValue> values[] = {
@@ -46,6 +46,12 @@ bool writeUninstallEntry(platform::RegistryStore &store, const QString &folder,
          RegValue::string(u16(uninstallCommand(entry.uninstaller, entry.installLocation, true)))},
     };
     const std::u16string key = u16(uninstallKeyFor(folder));
+    using Kind = platform::RegistryChange::Kind;
+    if (before) {
+        if (!before({Kind::CreateKey, Hive::LocalMachine, key, {}})) return false;
+        for (const auto &[name, value] : values)
+            if (!before({Kind::SetValue, Hive::LocalMachine, key, name})) return false;
+    }
     return store.transaction([&] {
         if (store.createKey(Hive::LocalMachine, key) != platform::RegStatus::Ok) return false;
         for (const auto &[name, value] : values)

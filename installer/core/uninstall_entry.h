@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace vorn::setup {
 
@@ -27,9 +28,12 @@ struct UninstallEntry {
 // The command that uninstalls with windows (quiet: unattended), quoted for a shell.
 QString uninstallCommand(const QString &uninstaller, const QString &location, bool quiet);
 
-// Writes the entry; false when the store refuses.
+// Called before each change the entry makes to the store; false stops the writing.
+using BeforeRegistryChange = std::function<bool(const platform::RegistryChange &)>;
+
+// Writes the entry; false when the store refuses or `before` stops it.
 bool writeUninstallEntry(platform::RegistryStore &store, const QString &folder,
-                         const UninstallEntry &entry);
+                         const UninstallEntry &entry, const BeforeRegistryChange &before = {});
 
 // InstallLocation of the product's entry; empty when there is none.
 QString installedLocation(const platform::RegistryStore &store, const QString &folder);

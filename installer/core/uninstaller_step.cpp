@@ -71,7 +71,10 @@ void writeProductUninstallEntry(InstallEngine &engine, const QString &installPat
     entry.installDate = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     entry.estimatedSizeKb = uint32_t((bytes + 1023) / 1024);
     entry.uninstaller = uninstallerPathIn(installPath);
-    if (!writeUninstallEntry(*store, engine.config().folder, entry))
+    if (!writeUninstallEntry(*store, engine.config().folder, entry,
+                             [&engine](const platform::RegistryChange &change) {
+                                 return engine.prepareRegistryChange(change);
+                             }))
         engine.fail(QStringLiteral("writing the uninstall entry HKEY_LOCAL_MACHINE\\%1")
                         .arg(uninstallKeyFor(engine.config().folder)));
 }

@@ -73,6 +73,39 @@ protected:
         limit.reset();
         return failures;
     }
+
+    // Runs the installation in a child process that is killed when the run shows the
+    // status `dyingAt`, as a kill part-way leaves it.
+    void runUntilKilledAt(const QString &dyingAt) {
+        class DyingProgress : public RecordingProgress {
+        public:
+            explicit DyingProgress(const QString &at) : at_(at) {}
+            void setStatus(const QString &text) override {
+                if (text == at_) ::_exit(9);
+            }
+
+        private:
+            QString at_;
+        } dying(dyingAt);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            config = readSetupConfig(medium, Language::English);
+            env.config = &config;
+            env.registryEditor = QStringLiteral(VORN_REGEDIT);
+            registry = vorn::platform::RegistryStore::openDefault(env.folders);
+            env.registry = registry.get();
+            env.extractor = [this](const std::string &, const std::string &destination) {
+                fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+                return 1;
+            };
+            InstallEngine(env, prompts, dying).run({installPath, {}});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+    }
 };
 
 } // namespace
@@ -125,37 +158,56 @@ TEST_F(RollbackTest, FailuresInTheCopyRestoreEverything) {
 
 TEST_F(RollbackTest, KilledRunIsRolledBackByTheNextOne) {
     const auto before = treeSnapshot(sandbox.path(), skip);
-    // A child process runs the installation and dies while the copy is under way.
-    class DyingProgress : public RecordingProgress {
-    public:
-        void setStatus(const QString &text) override {
-            if (text == "c.bin") ::_exit(9);
-        }
-    } dying;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        config = readSetupConfig(medium, Language::English);
-        env.config = &config;
-        env.extractor = [this](const std::string &, const std::string &destination) {
-            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
-            return 1;
-        };
-        InstallEngine(env, prompts, dying).run({installPath, {}});
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(WEXITSTATUS(status), 9);
+    // The run dies while the copy is under way.
+    ASSERT_NO_FATAL_FAILURE(runUntilKilledAt("c.bin"));
     ASSERT_TRUE(QFile::exists(installJournalPath(state)));
     EXPECT_EQ(readBytes(installPath + "a.txt"), "new a"); // the run got that far
 
     const QString message =
-        finishInterruptedRollback(state, InstallLog(state, {}), Language::English);
+        finishInterruptedRollback(state, InstallLog(state, {}), Language::English, nullptr);
     EXPECT_TRUE(message.contains("interrupted installation")) << message.toStdString();
     EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
     EXPECT_FALSE(QFile::exists(installJournalPath(state)));
     EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
     // Nothing is left to do for the run after that.
-    EXPECT_TRUE(finishInterruptedRollback(state, {}, Language::English).isEmpty());
+    EXPECT_TRUE(finishInterruptedRollback(state, {}, Language::English, nullptr).isEmpty());
+}
+
+TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
+    using vorn::platform::Hive;
+    using vorn::platform::RegValue;
+    // The script makes a key, changes a value, deletes one, and deletes a key with a
+    // sub-key; the run then adds the product key and the uninstall entry.
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\n"
+             "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VornTest]\n\"Vendor\"=\"Orvane\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n\"Old\"=-\n"
+             "[-HKEY_CURRENT_USER\\Software\\Stale]\n");
+    {
+        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+        store->createKey(Hive::CurrentUser, u"Software\\Shared");
+        store->setValue(Hive::CurrentUser, u"Software\\Shared", u"Mode", RegValue::dword(1));
+        store->setValue(Hive::CurrentUser, u"Software\\Shared", u"Old", RegValue::string(u"x"));
+        store->createKey(Hive::CurrentUser, u"Software\\Stale\\Empty");
+        store->setValue(Hive::CurrentUser, u"Software\\Stale", u"", RegValue::qword(7));
+    }
+    const auto before = treeSnapshot(sandbox.path(), skip);
+    const QStringList registryBefore =
+        registryLines(*vorn::platform::RegistryStore::openDefault(env.folders));
+
+    // The run dies once the registry is changed.
+    ASSERT_NO_FATAL_FAILURE(runUntilKilledAt("Delete temp files..."));
+    registry = vorn::platform::RegistryStore::openDefault(env.folders);
+    RegValue mode;
+    ASSERT_EQ(registry->queryValue(Hive::CurrentUser, u"Software\\Shared", u"Mode", mode),
+              vorn::platform::RegStatus::Ok);
+    ASSERT_EQ(mode, RegValue::dword(2)); // the run got that far
+
+    const QString message =
+        finishInterruptedRollback(state, InstallLog(state, {}), Language::English, registry.get());
+    EXPECT_EQ(message.toStdString(), "An interrupted installation was found and rolled back.");
+    EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),
+              registryBefore.join("\n").toStdString());
+    EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
+    EXPECT_FALSE(QFile::exists(installJournalPath(state)));
 }
