@@ -209,12 +209,14 @@ private:
     }
 
     int partialFile(const CabNotification &note) {
+        if (!extracting_ && s_.listed_) s_.listed_(entryOf(note));
         if (options_.followWholeSet && chainIndex_ == 0 && missing_.empty() && accepted(note))
             missing_ = display(nameOf(note));
         return 0;
     }
 
     int countFile(const CabNotification &note) {
+        if (s_.listed_) s_.listed_(entryOf(note));
         if ((options_.followWholeSet || chainIndex_ == 0) && accepted(note))
             s_.running_ += uint32_t(note.count);
         return 0;
@@ -377,6 +379,17 @@ ExtractResult ExtractSession::run(const std::string &cabinetPath, const std::str
     if (!options_.testOnly && !options_.sink && !enoughRoom()) return std::move(result_);
     const bool extracted = runPass(true, cabinetPath);
     result_.ok = extracted && !entryFailed_;
+    return std::move(result_);
+}
+
+ExtractResult ExtractSession::list(const std::string &cabinetPath,
+                                   const std::function<void(const EntryInfo &)> &each) {
+    result_ = {};
+    running_ = 0;
+    listed_ = each;
+    result_.ok = runPass(false, cabinetPath);
+    listed_ = nullptr;
+    total_ = running_;
     return std::move(result_);
 }
 

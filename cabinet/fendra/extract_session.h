@@ -107,6 +107,15 @@ public:
     // destination is ignored in test mode and with a sink.
     ExtractResult run(const std::string &cabinetPath, const std::string &destination);
 
+    // The counting pass alone, writing nothing, over the whole set: each entry
+    // listed in its cabinets is handed to `each`, as listed (the declared size
+    // is all that is known of it). A file that runs over several cabinets is
+    // listed in each, with the continuation marker in folderIndex. ok is false,
+    // with the reason in messages, when a cabinet of the set cannot be read or
+    // does not belong to it.
+    ExtractResult list(const std::string &cabinetPath,
+                       const std::function<void(const EntryInfo &)> &each);
+
     // Bytes offered by the counting pass, bytes begun so far in the current
     // pass, and the bar's value for the next file.
     uint64_t total() const { return total_; }
@@ -128,6 +137,8 @@ private:
     uint64_t total_ = 0, running_ = 0;
     int percentage_;
     bool entryFailed_ = false; // an entry was refused and left out
+    // Told of each entry the counting pass meets; may be empty.
+    std::function<void(const EntryInfo &)> listed_;
     // Identities (device, inode) of the cabinets of the set seen so far.
     std::vector<std::pair<uint64_t, uint64_t>> cabinets_;
 };

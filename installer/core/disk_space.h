@@ -14,8 +14,10 @@
 
 namespace vorn::setup {
 
-// What the unpacked files take, each rounded up to 4 KB blocks; nullopt when the
-// cabinet (and the cabinets that continue it) cannot be read.
+// What the unpacked files of the whole cabinet set take, each declared size rounded up
+// to 4 KB blocks; nullopt when a cabinet of the set cannot be read or the set is not
+// sound (it comes round in a loop, a cabinet belongs to another set, a next cabinet
+// is not a plain file name beside the first).
 std::optional<uint64_t> unpackedSizeOf(const QString &cabinet);
 
 // Empty when there is room (or the free space cannot be told); otherwise the message,

@@ -1,5 +1,6 @@
 // The space check before anything is written.
 
+#include "cab_writer.h"
 #include "disk_space.h"
 #include "engine_fixture.h"
 #include "install_journal.h"
@@ -10,34 +11,34 @@ using namespace vorn::setup::test;
 
 namespace {
 
-// A cabinet header that declares two files of `size` bytes each (no data: only the
-// declared sizes are read).
-QByteArray declaringCabinet(uint32_t size) {
-    QByteArray cab(36, '\0');
-    cab.replace(0, 4, "MSCF");
-    const auto put32 = [&cab](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            cab[at + i] = char(v >> (8 * i));
-    };
-    put32(16, 36 + 8); // first file entry after one folder entry
-    cab[26] = 1;       // one folder
-    cab[28] = 2;       // two files
-    cab += QByteArray(8, '\0');
-    for (const char *name : {"a.bin", "b.bin"}) {
-        QByteArray entry(16, '\0');
-        for (int i = 0; i < 4; ++i)
-            entry[i] = char(size >> (8 * i));
-        cab += entry + name + '\0';
+constexpr uint64_t MB = 1024 * 1024;
+
+// A cabinet set whose files declare the given sizes and carry no data: only the
+// declared sizes are read.
+cabwriter::CabSpec declaringSet(const std::vector<uint32_t> &sizes) {
+    cabwriter::CabSpec spec;
+    spec.folders[0].raw = true;
+    spec.folders[0].rawBlocks.push_back({std::vector<uint8_t>(16, 0), 16});
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        cabwriter::CabFileSpec file;
+        file.name = "f" + std::to_string(i) + ".bin";
+        file.sizeOverride = int64_t(sizes[i]);
+        spec.files.push_back(file);
     }
-    return cab;
+    spec.cabinetName = [](size_t) { return std::string("Data.cab"); };
+    return spec;
+}
+
+void writeSet(const cabwriter::CabSpec &spec, const QString &folder,
+              const cabwriter::CabFaults &faults = {}) {
+    cabwriter::writeCabinetFiles(spec, folder.toStdString(), faults);
 }
 
 } // namespace
 
 TEST_F(EngineTest, NotEnoughSpaceIsRefusedBeforeAnythingIsWritten) {
-    constexpr uint64_t MB = 1024 * 1024;
     writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
-    writeText(medium + "Data.cab", declaringCabinet(10 * MB));
+    writeSet(declaringSet({10 * MB, 10 * MB}), medium);
     writeText(payload + "a.bin", "a");
     struct Case {
         uint64_t tempDevice, tempFree, installFree;
@@ -76,4 +77,61 @@ TEST_F(EngineTest, NotEnoughSpaceIsRefusedBeforeAnythingIsWritten) {
     // A package whose declared sizes cannot be read is not refused here.
     EXPECT_FALSE(unpackedSizeOf(medium + "missing.cab"));
     EXPECT_EQ(unpackedSizeOf(medium + "Data.cab"), 20 * MB);
+}
+
+// The declared sizes of the whole set, each rounded up to 4 KB; a set that is not
+// sound gives no size at all (the extraction then says what is wrong with it).
+TEST(UnpackedSize, CountsTheWholeSetAndRefusesUnsoundSets) {
+    Sandbox sandbox;
+    // Stored files of 1, 4097, 0 and 5000 bytes over cabinets of at most 3000 bytes:
+    // the last two files run on from one cabinet into the next.
+    const auto storedSet = [] {
+        cabwriter::CabSpec spec;
+        for (uint32_t size : {1u, 4097u, 0u, 5000u})
+            spec.files.push_back(
+                {.name = "s" + std::to_string(size), .data = std::vector<uint8_t>(size, 'x')});
+        spec.folders[0].blockSize = 1000;
+        spec.maxCabinetSize = 3000;
+        spec.cabinetName = [](size_t i) {
+            return i == 0 ? std::string("Data.cab") : "Data" + std::to_string(i + 1) + ".cab";
+        };
+        return spec;
+    };
+    const uint64_t storedSize = 4096 + 8192 + 0 + 8192;
+    struct Case {
+        const char *name;
+        cabwriter::CabSpec spec;
+        cabwriter::CabFaults faults;
+        std::optional<uint64_t> size;
+    };
+    cabwriter::CabSpec loop = declaringSet({1});
+    loop.nextCabinet = "Data.cab";
+    cabwriter::CabSpec outside = declaringSet({1});
+    outside.nextCabinet = "../Data.cab";
+    const Case cases[] = {
+        {"declared sizes",
+         declaringSet({1, 4097, 0, uint32_t(10 * MB)}),
+         {},
+         4096 + 8192 + 0 + 10 * MB},
+        {"a set of cabinets", storedSet(), {}, storedSize},
+        {"a set that comes round to its first cabinet", loop, {}, std::nullopt},
+        {"a next cabinet outside the folder", outside, {}, std::nullopt},
+        {"a cabinet of another set",
+         storedSet(),
+         {.setIdOf = 1, .wrongSetId = 0x9999},
+         std::nullopt},
+        {"a truncated header", declaringSet({1}), {.truncateTo = 40}, std::nullopt},
+        {"not a cabinet", declaringSet({1}), {.signature = "MZ\0\0"}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = sandbox.path(QString::fromUtf8(c.name) + "/");
+        QDir().mkpath(folder);
+        writeSet(c.spec, folder, c.faults);
+        if (c.spec.maxCabinetSize) {
+            ASSERT_TRUE(QFile::exists(folder + "Data3.cab"));
+        }
+        EXPECT_EQ(unpackedSizeOf(folder + "Data.cab"), c.size);
+    }
+    EXPECT_FALSE(unpackedSizeOf(sandbox.path("missing.cab")));
 }
