@@ -247,6 +247,7 @@ void InstallEngine::finishRecord(const InstallRequest &request,
     record.databases = databases_;
     if (earlier) {
         record.keys = earlier->keys;
+        record.removedKeys = earlier->removedKeys;
         record.values = earlier->values;
     }
     if (before) recordRegistryChanges(*before, takeRegistrySnapshot(*env_.registry), record);

@@ -57,6 +57,15 @@ bool readEntry(const QList<QString> &f, InstallRecord &r) {
         const auto hive = hiveFromText(f[1]);
         if (!hive) return false;
         r.keys << CreatedKey{*hive, f[2]};
+    } else if (n == 3 && tag == QLatin1String("removed-key")) {
+        const auto hive = hiveFromText(f[1]);
+        if (!hive) return false;
+        r.removedKeys << CreatedKey{*hive, f[2]};
+    } else if (n == 6 && tag == QLatin1String("removed-value")) {
+        const auto hive = hiveFromText(f[1]);
+        const auto previous = valueFrom(f[4], f[5]);
+        if (!hive || !previous) return false;
+        r.values << ValueChange{*hive, f[2], f[3], std::nullopt, previous};
     } else if ((n == 6 || n == 8) && tag == QLatin1String("value")) {
         const auto hive = hiveFromText(f[1]);
         const auto now = valueFrom(f[4], f[5]);
@@ -111,9 +120,14 @@ QByteArray recordText(const InstallRecord &r) {
         line({"database", database.state, database.path});
     for (const CreatedKey &key : r.keys)
         line({"key", hiveText(key.hive), key.key});
+    for (const CreatedKey &key : r.removedKeys)
+        line({"removed-key", hiveText(key.hive), key.key});
     for (const ValueChange &value : r.values) {
-        QList<QString> fields{"value", hiveText(value.hive), value.key, value.name};
-        fields << valueFields(value.now);
+        // A value that neither was nor is there is no change.
+        if (!value.now && !value.previous) continue;
+        QList<QString> fields{value.now ? "value" : "removed-value", hiveText(value.hive),
+                              value.key, value.name};
+        if (value.now) fields << valueFields(*value.now);
         if (value.previous) fields << valueFields(*value.previous);
         line(fields);
     }

@@ -16,6 +16,8 @@
 //   database new|kept|replaced PATH             what became of a testing-record database
 //   key HIVE KEY                                a registry key it created (HKLM, HKCU)
 //   value HIVE KEY NAME TYPE HEX [TYPE HEX]     a value it set: now, and before (if any)
+//   removed-key HIVE KEY                        a registry key it deleted
+//   removed-value HIVE KEY NAME TYPE HEX        a value it deleted, with its data before
 //
 // Lines starting with '#' are comments. Unknown entries make the record unreadable,
 // so that an uninstaller never acts on half of a record it does not understand.
@@ -59,7 +61,7 @@ struct ValueChange {
     platform::Hive hive = platform::Hive::LocalMachine;
     QString key;
     QString name;
-    platform::RegValue now;
+    std::optional<platform::RegValue> now;      // nullopt: the installation deleted it
     std::optional<platform::RegValue> previous; // nullopt: the value did not exist
 };
 
@@ -74,6 +76,7 @@ struct InstallRecord {
     QList<ReplacedFile> replaced;
     QList<DatabaseNote> databases;
     QList<CreatedKey> keys;
+    QList<CreatedKey> removedKeys; // keys that existed before and were deleted
     QList<ValueChange> values;
 
     // The owned file at `path`, if the record has one.

@@ -23,9 +23,28 @@ void walk(const platform::RegistryStore &store, Hive hive, const QString &path,
         walk(store, hive, path.isEmpty() ? qs(child) : path + u'\\' + qs(child), snapshot);
 }
 
-bool sameValueName(const ValueChange &change, Hive hive, const QString &key, const QString &name) {
-    return change.hive == hive && change.key.compare(key, Qt::CaseInsensitive) == 0 &&
-           change.name.compare(name, Qt::CaseInsensitive) == 0;
+bool sameKey(const CreatedKey &a, const CreatedKey &b) {
+    return a.hive == b.hive && a.key.compare(b.key, Qt::CaseInsensitive) == 0;
+}
+
+bool containsKey(const QList<CreatedKey> &keys, const CreatedKey &key) {
+    return std::any_of(keys.cbegin(), keys.cend(), [&](auto &k) { return sameKey(k, key); });
+}
+
+// Adds a changed value to the record. A value the record holds already keeps its data
+// from before the first installation, and goes when that installation made it and this
+// one deleted it again.
+void noteValue(InstallRecord &record, const ValueChange &change) {
+    const auto entry = std::find_if(record.values.begin(), record.values.end(), [&](auto &c) {
+        return c.hive == change.hive && c.key.compare(change.key, Qt::CaseInsensitive) == 0 &&
+               c.name.compare(change.name, Qt::CaseInsensitive) == 0;
+    });
+    if (entry == record.values.end())
+        record.values << change;
+    else if (!change.now && !entry->previous)
+        record.values.erase(entry);
+    else
+        entry->now = change.now;
 }
 
 } // namespace
@@ -55,14 +74,17 @@ bool keyIsStored(const platform::RegistryStore &store, Hive hive, const QString 
 
 void recordRegistryChanges(const RegistrySnapshot &before, const RegistrySnapshot &after,
                            InstallRecord &record) {
+    // Keys that appeared, and values that appeared or changed.
     for (auto it = after.keys.cbegin(); it != after.keys.cend(); ++it) {
         const RegistrySnapshot::Key &key = it.value();
         const auto old = before.keys.constFind(it.key());
-        const CreatedKey created{key.hive, key.path};
-        const bool known = std::any_of(record.keys.cbegin(), record.keys.cend(), [&](auto &k) {
-            return k.hive == key.hive && k.key.compare(key.path, Qt::CaseInsensitive) == 0;
-        });
-        if (old == before.keys.cend() && !known) record.keys << created;
+        if (old == before.keys.cend()) {
+            const CreatedKey created{key.hive, key.path};
+            // A key an earlier installation deleted is back as it was before that one.
+            if (!record.removedKeys.removeIf([&](auto &k) { return sameKey(k, created); }) &&
+                !containsKey(record.keys, created))
+                record.keys << created;
+        }
         for (auto v = key.values.cbegin(); v != key.values.cend(); ++v) {
             std::optional<platform::RegValue> previous;
             if (old != before.keys.cend()) {
@@ -72,14 +94,20 @@ void recordRegistryChanges(const RegistrySnapshot &before, const RegistrySnapsho
                     previous = was->second;
                 }
             }
-            auto entry = std::find_if(record.values.begin(), record.values.end(), [&](auto &c) {
-                return sameValueName(c, key.hive, key.path, v->first);
-            });
-            if (entry != record.values.end())
-                entry->now = v->second; // the first installation's previous value stays
-            else
-                record.values << ValueChange{key.hive, key.path, v->first, v->second, previous};
+            noteValue(record, {key.hive, key.path, v->first, v->second, previous});
         }
+    }
+    // Keys and values that went.
+    for (auto it = before.keys.cbegin(); it != before.keys.cend(); ++it) {
+        const RegistrySnapshot::Key &key = it.value();
+        const auto now = after.keys.constFind(it.key());
+        const CreatedKey removed{key.hive, key.path};
+        if (now == after.keys.cend() && !containsKey(record.keys, removed) &&
+            !containsKey(record.removedKeys, removed))
+            record.removedKeys << removed;
+        for (auto v = key.values.cbegin(); v != key.values.cend(); ++v)
+            if (now == after.keys.cend() || !now->values.contains(v.key()))
+                noteValue(record, {key.hive, key.path, v->first, std::nullopt, v->second});
     }
 }
 

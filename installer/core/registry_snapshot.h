@@ -1,8 +1,8 @@
 #pragma once
 // What the install run changes in the registry, found by comparing the store before
 // and after the steps that write to it (module registration, the registry script,
-// the product key, the uninstall entry): the keys that appeared and the values that
-// appeared or changed, with their previous data.
+// the product key, the uninstall entry): the keys that appeared or went, and the values
+// that appeared, changed or went, with their previous data.
 
 #include "install_record.h"
 
@@ -31,9 +31,9 @@ RegistrySnapshot takeKeySnapshot(const platform::RegistryStore &store, platform:
 // folders is not held).
 bool keyIsStored(const platform::RegistryStore &store, platform::Hive hive, const QString &path);
 
-// Adds to `record` the keys created and the values set between `before` and `after`.
-// Keys and values the record already holds keep their entries (an upgrade keeps the
-// state from before the first installation).
+// Adds to `record` the keys created or deleted and the values set or deleted between
+// `before` and `after`. Keys and values the record already holds keep their entries (an
+// upgrade keeps the state from before the first installation).
 void recordRegistryChanges(const RegistrySnapshot &before, const RegistrySnapshot &after,
                            InstallRecord &record);
 

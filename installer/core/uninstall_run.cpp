@@ -3,6 +3,7 @@
 #include "folder_choice.h"
 #include "owned_areas.h"
 #include "qt_text.h"
+#include "registry_snapshot.h"
 #include "uninstall_entry.h"
 
 #include "platform/system.h"
@@ -35,6 +36,14 @@ QString canonical(const QString &folder) {
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Sets a value back to its data before the installation, in its key made anew when
+// the installation deleted that too.
+platform::RegStatus restoreValue(platform::RegistryStore &store, const ValueChange &change) {
+    const platform::RegStatus made = store.createKey(change.hive, u16(change.key));
+    if (made != platform::RegStatus::Ok) return made;
+    return store.setValue(change.hive, u16(change.key), u16(change.name), *change.previous);
 }
 
 void unregisterModule(const QString &path) {
@@ -182,8 +191,9 @@ UninstallResult UninstallRun::run(bool removeData,
         ::rmdir(QFileInfo(replaced.keptAt).absolutePath().toUtf8().constData());
     }
 
-    // Registry values back to what they were, then the keys the installation created
-    // that nothing else uses. A value changed since is left as it is.
+    // Registry values back to what they were, the keys the installation deleted back
+    // in place, then the keys it created that nothing else uses. A value changed (or,
+    // once deleted, set again) since is left as it is.
     if (registry_) {
         for (auto it = record_.values.crbegin(); it != record_.values.crend(); ++it) {
             const QString where = QStringLiteral("%1\\%2 %3")
@@ -192,21 +202,34 @@ UninstallResult UninstallRun::run(bool removeData,
             platform::RegValue now;
             const bool present = registry_->queryValue(it->hive, u16(it->key), u16(it->name),
                                                        now) == platform::RegStatus::Ok;
-            if (!present) continue;
-            if (!(now == it->now)) {
-                keep(where, QStringLiteral("changed since the installation"));
+            if (it->now && !present) continue;
+            if (present && !(it->now == now)) {
+                keep(where, it->now ? QStringLiteral("changed since the installation")
+                                    : QStringLiteral("set again since the installation"));
                 continue;
             }
             const platform::RegStatus status =
-                it->previous
-                    ? registry_->setValue(it->hive, u16(it->key), u16(it->name), *it->previous)
-                    : registry_->deleteValue(it->hive, u16(it->key), u16(it->name));
+                it->previous ? restoreValue(*registry_, *it)
+                             : registry_->deleteValue(it->hive, u16(it->key), u16(it->name));
             if (status == platform::RegStatus::Ok)
                 say((it->previous ? QStringLiteral("restored the value %1")
                                   : QStringLiteral("removed the value %1"))
                         .arg(where));
             else
                 failed(QStringLiteral("could not change the value %1").arg(where));
+        }
+        QList<CreatedKey> removedKeys = record_.removedKeys;
+        std::sort(removedKeys.begin(), removedKeys.end(),
+                  [](const CreatedKey &a, const CreatedKey &b) {
+                      return a.key.count(u'\\') < b.key.count(u'\\');
+                  });
+        for (const CreatedKey &key : removedKeys) {
+            const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
+            if (keyIsStored(*registry_, key.hive, key.key)) continue;
+            if (registry_->createKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
+                say(QStringLiteral("restored the key %1").arg(where));
+            else
+                failed(QStringLiteral("could not restore the key %1").arg(where));
         }
         QList<CreatedKey> keys = record_.keys;
         std::sort(keys.begin(), keys.end(), [](const CreatedKey &a, const CreatedKey &b) {

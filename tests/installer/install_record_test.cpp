@@ -38,9 +38,11 @@ TEST(RecordFormat, HostileNamesAndValuesReadBackUnchanged) {
     record.replaced = {{"/f/x.ttc", "/tmp/vorn-kept-1/1-x.ttc"}};
     record.databases = {{"kept", "/opt/Vorn Test/d.mdb"}};
     record.keys = {{Hive::CurrentUser, "Software\\With Space"}};
+    record.removedKeys = {{Hive::LocalMachine, "SOFTWARE\\Gone"}};
     record.values = {
         {Hive::LocalMachine, "SOFTWARE\\K", "", RegValue::dword(3), std::nullopt},
-        {Hive::LocalMachine, "SOFTWARE\\K", "n m", RegValue::string(u"x"), RegValue::binary({})}};
+        {Hive::LocalMachine, "SOFTWARE\\K", "n m", RegValue::string(u"x"), RegValue::binary({})},
+        {Hive::CurrentUser, "Software\\S", "old", std::nullopt, RegValue::string(u"was")}};
     QString error;
     const auto back = parseRecord(recordText(record), &error);
     ASSERT_TRUE(back) << error.toStdString();
@@ -48,6 +50,9 @@ TEST(RecordFormat, HostileNamesAndValuesReadBackUnchanged) {
     EXPECT_EQ(back->files.value(0).path, record.files[0].path);
     EXPECT_EQ(back->values.value(1).previous, RegValue::binary({}));
     EXPECT_FALSE(back->values.value(0).previous);
+    EXPECT_FALSE(back->values.value(2).now);
+    EXPECT_EQ(back->values.value(2).previous, RegValue::string(u"was"));
+    EXPECT_EQ(back->removedKeys, record.removedKeys);
 
     // Anything the reader does not understand makes the whole record unreadable.
     const QByteArray broken[] = {

@@ -252,3 +252,40 @@ TEST_F(UninstallTest, WindowedUninstallAsksFirstAndShowsWhatItKept) {
         EXPECT_TRUE(asked.messages[0].contains(installPath + "data/records.mdb (user data)"));
     }
 }
+
+TEST_F(UninstallTest, WhatTheScriptDeletedComesBackUnlessSetAgain) {
+    // The script deletes two values and a key with a sub-key; one value is set again
+    // after the installation.
+    writeIni(std::string(kFullIni) +
+             "\"Old\"=-\n\"Gone\"=-\n[-HKEY_CURRENT_USER\\Software\\Stale]\n");
+    {
+        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+        store->setValue(Hive::CurrentUser, u"Software\\Shared", u"Old", RegValue::string(u"x"));
+        store->setValue(Hive::CurrentUser, u"Software\\Shared", u"Gone", RegValue::dword(5));
+        store->createKey(Hive::CurrentUser, u"Software\\Stale\\Empty");
+        store->setValue(Hive::CurrentUser, u"Software\\Stale", u"", RegValue::qword(7));
+    }
+    const QStringList registryBefore =
+        registryLines(*vorn::platform::RegistryStore::openDefault(env.folders));
+    ASSERT_TRUE(run().filter("regist").isEmpty());
+    const auto record = readRecord(recordPathIn(installPath), nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->removedKeys,
+              (QList<CreatedKey>{{Hive::CurrentUser, "Software\\Stale"},
+                                 {Hive::CurrentUser, "Software\\Stale\\Empty"}}));
+    EXPECT_FALSE(registry->keyExists(Hive::CurrentUser, u"Software\\Stale"));
+    registry->setValue(Hive::CurrentUser, u"Software\\Shared", u"Gone", RegValue::dword(6));
+
+    const UninstallResult result = uninstall(true);
+    EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
+    EXPECT_TRUE(result.kept.contains(
+        "HKEY_CURRENT_USER\\Software\\Shared Gone (set again since the installation)"))
+        << result.kept.join("\n").toStdString();
+    RegValue gone;
+    registry->queryValue(Hive::CurrentUser, u"Software\\Shared", u"Gone", gone);
+    EXPECT_EQ(gone, RegValue::dword(6));
+    // Everything else is as it was.
+    registry->setValue(Hive::CurrentUser, u"Software\\Shared", u"Gone", RegValue::dword(5));
+    EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),
+              registryBefore.join("\n").toStdString());
+}
