@@ -45,4 +45,12 @@ void registerModules(InstallEngine &engine, const QString &installPath) {
     }
 }
 
+void unregisterModule(const QString &path) {
+    using UnregisterFunction = long (*)();
+    if (const auto library = platform::loadLibrary(u16(path)))
+        if (const auto unregisterServer =
+                library->function<UnregisterFunction>("DllUnregisterServer"))
+            unregisterServer();
+}
+
 } // namespace vorn::setup

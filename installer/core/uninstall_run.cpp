@@ -1,6 +1,7 @@
 #include "uninstall_run.h"
 
 #include "folder_choice.h"
+#include "module_step.h"
 #include "owned_areas.h"
 #include "qt_text.h"
 #include "registry_snapshot.h"
@@ -44,14 +45,6 @@ platform::RegStatus restoreValue(platform::RegistryStore &store, const ValueChan
     const platform::RegStatus made = store.createKey(change.hive, u16(change.key));
     if (made != platform::RegStatus::Ok) return made;
     return store.setValue(change.hive, u16(change.key), u16(change.name), *change.previous);
-}
-
-void unregisterModule(const QString &path) {
-    using UnregisterFunction = long (*)();
-    if (const auto library = platform::loadLibrary(u16(path)))
-        if (const auto unregisterServer =
-                library->function<UnregisterFunction>("DllUnregisterServer"))
-            unregisterServer();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "upgrade_step.h"
 
 #include "install_engine.h"
+#include "module_step.h"
 #include "owned_areas.h"
 
 #include <QFileInfo>
@@ -16,9 +17,7 @@ void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
         const bool writtenAgain =
             std::any_of(written.cbegin(), written.cend(),
                         [&](const JournalEntry &entry) { return entry.path == file.path; });
-        // Modules stay registered: their removal belongs to the uninstall.
-        if (writtenAgain || file.kind == OwnedKind::Module || !QFileInfo::exists(file.path))
-            continue;
+        if (writtenAgain || !QFileInfo::exists(file.path)) continue;
         if (const QString why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
             engine.fail(QStringLiteral("upgrade: refused %1: %2").arg(file.path, why));
             continue;
@@ -30,6 +29,8 @@ void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
         }
         // Kept aside first, so that a kill before the end still brings it back.
         if (!engine.prepareWrite(file.path, file.kind)) continue;
+        // A module the new version no longer ships must not stay registered.
+        if (file.kind == OwnedKind::Module) unregisterModule(file.path);
         if (::unlink(file.path.toUtf8().constData()) == 0)
             log.write(QStringLiteral("upgrade: removed %1 (no longer shipped)").arg(file.path));
         else

@@ -53,3 +53,38 @@ TEST_F(EngineTest, FailedUpgradeRestoresTheEarlierInstallation) {
     EXPECT_EQ(readBytes(installPath + "b.txt"), "v1 b");
     EXPECT_EQ(readBytes(recordPathIn(installPath)), record);
 }
+
+TEST_F(EngineTest, UpgradeUnregistersDroppedModulesUnlessChanged) {
+    const QString modules =
+        QString::fromStdU16String(vorn::platform::SystemFolders::fromProcess().modulesFolder());
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since its installation" : "as installed");
+        fs::remove_all(installPath.toStdString());
+        fs::remove_all(payload.toStdString());
+        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=1\nRegModule=1\n"
+                 "Module1=vornprobe.so\n");
+        QDir().mkpath(payload);
+        fs::copy_file(VORN_PROBE_MODULE, (payload + "vornprobe.so").toStdString());
+        writeText(payload + "a.txt", "v1 a");
+        run();
+        ASSERT_FALSE(engine->rolledBack());
+        ASSERT_TRUE(QFile::exists(modules + "vornprobe.registered"));
+        if (changed) {
+            QFile module(modules + "vornprobe.so");
+            ASSERT_TRUE(module.open(QIODevice::Append));
+            module.write("patched");
+        }
+
+        QFile::remove(payload + "vornprobe.so");
+        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=2\n");
+        run();
+        ASSERT_FALSE(engine->rolledBack()) << engine->rollbackMessage().toStdString();
+        EXPECT_EQ(QFile::exists(modules + "vornprobe.so"), changed);
+        EXPECT_EQ(QFile::exists(modules + "vornprobe.registered"), changed);
+        const auto record = readRecord(recordPathIn(installPath), nullptr);
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->file(modules + "vornprobe.so"));
+        QFile::remove(modules + "vornprobe.so");
+        QFile::remove(modules + "vornprobe.registered");
+    }
+}
