@@ -85,6 +85,7 @@ int CabFreeContext(CabContext *ctx) {
     for (uint8_t *buffer : {ctx->headerReserve, ctx->folderEntry, ctx->blockHeader})
         if (buffer) ctx->free(buffer);
     closeCabinet(ctx);
+    freeDataWindow(ctx);
     ctx->free(ctx);
     return 1;
 }

@@ -30,6 +30,15 @@ struct CabContext {
     int dataHandle;   // folder entries and data blocks
     int outputHandle; // file being extracted, -1 when none
 
+    // The data handle is read ahead into this window (kDataWindow bytes,
+    // allocated at the first use): bytes [windowStart, windowStart +
+    // windowFill) of the cabinet, and the data handle stands at their end.
+    // dataAt is the position of the next byte taken, within the window.
+    uint8_t *window;
+    uint64_t windowStart;
+    uint32_t windowFill;
+    uint64_t dataAt;
+
     uint8_t header[cabfmt::kHeaderSize];
     int64_t folderEntriesAt;
 
@@ -67,6 +76,11 @@ struct CabContext {
     uint32_t compressedSize;
     uint8_t *uncompressed;
     uint32_t uncompressedSize;
+    // The current block's compressed bytes (in the window, or in
+    // `compressed`) and its decoded bytes (in `uncompressed`, or the stored
+    // bytes where they lie).
+    const uint8_t *blockInput;
+    const uint8_t *blockOutput;
 
     CabNotification note;
     CabDecryptRecord decryptRecord;
@@ -82,6 +96,18 @@ bool readFull(CabContext *ctx, int handle, void *buffer, uint32_t count);
 inline uint16_t headerField16(const CabContext *ctx, uint32_t offset) {
     return cabfmt::get16(ctx->header + offset);
 }
+
+// The data handle as a byte source, read ahead into the window
+// (cab_data.cpp). Failures record nothing, except those of the seek and of
+// allocating the window.
+bool dataSeek(CabContext *ctx, uint32_t position);
+bool dataRead(CabContext *ctx, void *buffer, uint32_t count);
+// count bytes (at most kCabBlockMax plus a reserve) at the data position, in
+// place in the window, and the position moved past them; nullptr when the
+// cabinet does not hold them.
+const uint8_t *dataInPlace(CabContext *ctx, uint32_t count);
+void forgetDataWindow(CabContext *ctx); // when the data handle closes
+void freeDataWindow(CabContext *ctx);
 
 // Opening cabinets (cab_open.cpp). expectSet: check set ID and index.
 bool openCabinet(CabContext *ctx, const char *name, bool expectSet, uint16_t setId,

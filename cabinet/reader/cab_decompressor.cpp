@@ -3,8 +3,6 @@
 // method, and ownership of the block buffers.
 #include "cab_context.h"
 
-#include <cstring>
-
 namespace {
 
 int method(uint16_t type) {
@@ -111,8 +109,7 @@ bool selectDecompressor(CabContext *ctx, uint16_t type) {
     }
     ctx->compressed = static_cast<uint8_t *>(ctx->alloc(ctx->compressedSize));
     if (!ops) {
-        // Stored data is its own output: one buffer serves as both, which
-        // spares a copy of every block.
+        // Stored data is its own output: no second buffer.
         ctx->uncompressed = ctx->compressed;
     } else if (ctx->compressed) {
         ctx->uncompressed = static_cast<uint8_t *>(ctx->alloc(ctx->uncompressedSize));
@@ -137,13 +134,14 @@ bool decompressBlock(CabContext *ctx, uint32_t *produced) {
     const MethodOps *ops = opsFor(ctx->compressionType);
     if (!ops) {
         if (method(ctx->compressionType) != cabMethodStored) return fail(ctx, cabErrDecompressFail);
-        if (ctx->uncompressed != ctx->compressed)
-            std::memcpy(ctx->uncompressed, ctx->compressed, inputCount);
+        // Stored bytes are their own output, wherever they lie.
+        ctx->blockOutput = ctx->blockInput;
         *produced = inputCount;
         return true;
     }
+    ctx->blockOutput = ctx->uncompressed;
     uint32_t count = ops->outputCountIsLimit ? ctx->uncompressedSize : blockUncompressed(ctx);
-    if (ops->decompress(ctx->decompressor, ctx->compressed, inputCount, ctx->uncompressed,
+    if (ops->decompress(ctx->decompressor, ctx->blockInput, inputCount, ctx->uncompressed,
                         &count) != decOk)
         return fail(ctx, cabErrDecompressFail);
     *produced = count;

@@ -24,32 +24,42 @@ bool sendDecryptBlock(CabContext *ctx, uint32_t at, bool split) {
     return ctx->decrypt(&rec) != -1 || fail(ctx, cabErrUserAbort);
 }
 
-// Reads one block (header and data) to compressed-buffer offset `at`.
+// Reads one block (header and data) to compressed-buffer offset `at`. A
+// whole block (not a part of a split one) without a decryption hook, which
+// may change its bytes, is used where it lies in the read-ahead window.
 bool readBlock(CabContext *ctx, uint32_t at, bool split) {
-    if (!readFull(ctx, ctx->dataHandle, ctx->blockHeader, ctx->blockHeaderSize))
+    if (!dataRead(ctx, ctx->blockHeader, ctx->blockHeaderSize))
         return fail(ctx, cabErrCorruptCabinet);
     const uint32_t count = blockCompressed(ctx);
-    if (at + count > ctx->compressedSize ||
-        !readFull(ctx, ctx->dataHandle, ctx->compressed + at, count))
+    split = split || blockUncompressed(ctx) == 0;
+    if (at + count > ctx->compressedSize) return fail(ctx, cabErrCorruptCabinet);
+    const uint8_t *data = nullptr;
+    if (split || ctx->decrypt) {
+        if (!dataRead(ctx, ctx->compressed + at, count)) return fail(ctx, cabErrCorruptCabinet);
+        data = ctx->compressed + at;
+        ctx->blockInput = ctx->compressed;
+    } else if ((data = dataInPlace(ctx, count))) {
+        ctx->blockInput = data;
+    } else {
         return fail(ctx, cabErrCorruptCabinet);
+    }
     const uint32_t stored = get32(ctx->blockHeader);
-    if (stored != 0 && stored != blockChecksum(ctx->blockHeader + 4, ctx->blockHeaderSize - 4u,
-                                               ctx->compressed + at, count))
+    if (stored != 0 &&
+        stored != blockChecksum(ctx->blockHeader + 4, ctx->blockHeaderSize - 4u, data, count))
         return fail(ctx, cabErrCorruptCabinet);
     put16(ctx->blockHeader + 4, uint16_t(at + count));
-    return sendDecryptBlock(ctx, at, split || blockUncompressed(ctx) == 0);
+    return sendDecryptBlock(ctx, at, split);
 }
 
 // Reads folder entry `index` and moves the data handle to its first block.
 bool readFolderEntry(CabContext *ctx, uint32_t index) {
     ctx->currentFolder = index;
-    int64_t at = ctx->folderEntriesAt + int64_t(index) * ctx->folderEntrySize;
-    if (ctx->seek(ctx->dataHandle, at, cabSeekSet) != at ||
-        !readFull(ctx, ctx->dataHandle, ctx->folderEntry, ctx->folderEntrySize))
+    const int64_t at = ctx->folderEntriesAt + int64_t(index) * ctx->folderEntrySize;
+    if (at > int64_t(UINT32_MAX)) return fail(ctx, cabErrCorruptCabinet);
+    if (!dataSeek(ctx, uint32_t(at))) return false;
+    if (!dataRead(ctx, ctx->folderEntry, ctx->folderEntrySize))
         return fail(ctx, cabErrCorruptCabinet);
-    uint32_t firstBlock = get32(ctx->folderEntry);
-    if (ctx->seek(ctx->dataHandle, firstBlock, cabSeekSet) != int64_t(firstBlock))
-        return fail(ctx, cabErrCorruptCabinet);
+    if (!dataSeek(ctx, get32(ctx->folderEntry))) return false;
     ctx->blocksLeft = get16(ctx->folderEntry + 4);
     return true;
 }

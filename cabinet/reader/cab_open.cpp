@@ -8,6 +8,7 @@
 using namespace cabfmt;
 
 void closeCabinet(CabContext *ctx, bool *closeFailed) {
+    forgetDataWindow(ctx); // it holds bytes of this cabinet
     for (int *handle : {&ctx->dataHandle, &ctx->headerHandle}) {
         if (*handle == -1) continue;
         if (ctx->close(*handle) != 0 && closeFailed) *closeFailed = true;

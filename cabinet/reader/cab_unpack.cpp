@@ -69,7 +69,7 @@ bool copyFileData(CabContext *ctx) {
     for (;;) {
         uint32_t offset = position - ctx->blockStart;
         uint32_t n = std::min<uint32_t>(blockUncompressed(ctx) - offset, remaining);
-        if (ctx->write(ctx->outputHandle, ctx->uncompressed + offset, n) != int32_t(n))
+        if (ctx->write(ctx->outputHandle, ctx->blockOutput + offset, n) != int32_t(n))
             return fail(ctx, cabErrTargetFile);
         position += n;
         remaining -= n;

@@ -77,61 +77,72 @@ TEST_P(ReaderContent, ExtractsEveryFileExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReaderContent,
-    ::testing::Values(ContentCase{"StoredOneFolder", threeFiles},
-                      ContentCase{"SmallBlocksAndEmptyFiles",
-                                  [] {
-                                      CabSpec s = threeFiles();
-                                      s.folders[0].blockSize = 333;
-                                      s.files.insert(s.files.begin() + 1,
-                                                     {.name = "empty", .data = {}});
-                                      s.files.push_back({.name = "last-empty", .data = {}});
-                                      return s;
-                                  }},
-                      ContentCase{"ThreeFoldersWithReserves",
-                                  [] {
-                                      CabSpec s = threeFiles();
-                                      s.folders.resize(3);
-                                      s.folders[1].blockSize = 1000;
-                                      s.files[1].folder = 1;
-                                      s.files[2].folder = 2;
-                                      s.headerReserveSize = 300;
-                                      s.folderReserveSize = 7;
-                                      s.dataReserveSize = 20;
-                                      return s;
-                                  }},
-                      // 65535 is an ordinary size: the reserve is skipped, not
-                      // taken for "not yet known" and read as folder entries.
-                      ContentCase{"HeaderReserveOf65535",
-                                  [] {
-                                      CabSpec s = threeFiles();
-                                      s.headerReserveSize = 0xFFFF;
-                                      s.headerReserve = std::vector<uint8_t>(0xFFFF, 0xEE);
-                                      return s;
-                                  }},
-                      ContentCase{"ReserveFlagWithZeroSizes",
-                                  [] {
-                                      CabSpec s = threeFiles();
-                                      s.forceReserveFlag = true;
-                                      s.checksums = Checksums::Omit;
-                                      return s;
-                                  }},
-                      ContentCase{"NameOf255Characters",
-                                  [] {
-                                      CabSpec s = threeFiles();
-                                      s.files[0].name = std::string(255, 'n');
-                                      return s;
-                                  }},
-                      ContentCase{"Mszip",
-                                  [] {
-                                      CabSpec s;
-                                      s.folders = {folderOf(kTypeMszip), {}};
-                                      s.files = {
-                                          {.name = "t1", .data = text(70000)},
-                                          {.name = "stored", .data = pattern(50), .folder = 1},
-                                          {.name = "t2", .data = pattern(40000, 5)}};
-                                      return s;
-                                  },
-                                  true}),
+    ::testing::Values(
+        ContentCase{"StoredOneFolder", threeFiles},
+        ContentCase{"SmallBlocksAndEmptyFiles",
+                    [] {
+                        CabSpec s = threeFiles();
+                        s.folders[0].blockSize = 333;
+                        s.files.insert(s.files.begin() + 1, {.name = "empty", .data = {}});
+                        s.files.push_back({.name = "last-empty", .data = {}});
+                        return s;
+                    }},
+        ContentCase{"ThreeFoldersWithReserves",
+                    [] {
+                        CabSpec s = threeFiles();
+                        s.folders.resize(3);
+                        s.folders[1].blockSize = 1000;
+                        s.files[1].folder = 1;
+                        s.files[2].folder = 2;
+                        s.headerReserveSize = 300;
+                        s.folderReserveSize = 7;
+                        s.dataReserveSize = 20;
+                        return s;
+                    }},
+        // 65535 is an ordinary size: the reserve is skipped, not
+        // taken for "not yet known" and read as folder entries.
+        ContentCase{"HeaderReserveOf65535",
+                    [] {
+                        CabSpec s = threeFiles();
+                        s.headerReserveSize = 0xFFFF;
+                        s.headerReserve = std::vector<uint8_t>(0xFFFF, 0xEE);
+                        return s;
+                    }},
+        ContentCase{"ReserveFlagWithZeroSizes",
+                    [] {
+                        CabSpec s = threeFiles();
+                        s.forceReserveFlag = true;
+                        s.checksums = Checksums::Omit;
+                        return s;
+                    }},
+        ContentCase{"NameOf255Characters",
+                    [] {
+                        CabSpec s = threeFiles();
+                        s.files[0].name = std::string(255, 'n');
+                        return s;
+                    }},
+        // Blocks straddle the edges of the reader's read-ahead
+        // window, and the folders alternate in the cabinet.
+        ContentCase{"FoldersLargerThanTheReadAhead",
+                    [] {
+                        CabSpec s;
+                        s.folders = {folderOf(kTypeStored, 30001), folderOf(kTypeStored, 777)};
+                        s.dataReserveSize = 5;
+                        s.files = {{.name = "a", .data = pattern(700000, 4)},
+                                   {.name = "b", .data = pattern(300000, 6), .folder = 1},
+                                   {.name = "c", .data = pattern(90001, 8)}};
+                        return s;
+                    }},
+        ContentCase{"Mszip",
+                    [] {
+                        CabSpec s;
+                        s.folders = {folderOf(kTypeMszip), {}};
+                        s.files = {{.name = "t1", .data = text(70000)},
+                                   {.name = "stored", .data = pattern(50), .folder = 1},
+                                   {.name = "t2", .data = pattern(40000, 5)}};
+                        return s;
+                    },
+                    true}),
     [](const auto &info) { return info.param.name; });
 
 // Raw folder fixture: file x and y are built from the blocks' known bytes.
