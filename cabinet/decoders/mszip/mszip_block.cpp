@@ -11,37 +11,45 @@
 // in above the unread bits, the input pointer advanced by the whole bytes
 // that fitted, the count set to at least 56. The bits above the count are
 // the input's true next bits, so the next refill ORs the same values again.
+// The hot loop keeps the count in the low byte of a word from which whole
+// table entries are subtracted (an entry's low byte is the bits it drops).
 // The careful path adds a byte at a time and zero bytes past the end, and
 // counts those, so that taking a bit beyond the input is seen as an overrun.
 //
 // Tables (mszip_huffman.h). The literal/length table is indexed by the next
 // 11 bits, the distance table by 8, with subtables for longer codes. One
-// 32-bit entry packs what decoding needs: the codeword bits to drop, flags
-// (literal, link, end-of-block or invalid), the codeword plus extra bits to
-// take, and the value (a literal byte, or a length or distance base), so a
-// length or distance is one lookup, one shift and one add.
+// 32-bit entry packs what decoding needs: the bits to drop (codeword plus
+// extra bits) in its low byte, so dropping is one shift by the entry; the
+// codeword length, where the extra bits start; flags (link, end-of-block or
+// invalid); the value (a literal byte, or a length or distance base); and a
+// literal flag in the sign bit. A length or distance is the base plus the
+// buffer's bits below the drop count shifted down by the codeword length.
+// Tables are built by laying the short codes down in canonical order into
+// the first 2^len entries and doubling that run as the length grows, with
+// subtables only for codes longer than the root.
 //
-// Hot loop. While the input holds three 8-byte loads and the output has room
-// for three literals and a longest match plus 16 bytes of overrun, an
-// iteration runs without bound checks. It starts with the root entry of its
-// first code already loaded (a subtable link is followed only then, so
-// leaving the loop leaves no bits half-taken). A refill gives 56 bits, enough
-// for three literal codes of up to 15 bits and the root bits of the next
-// code, so up to three literals come out of one refill; a length code (at
-// most 20 bits with its extra bits) and a distance code (28) follow a second
-// refill, and a third refill loads the next root entry before the match is
-// copied, so that the table load runs alongside the copy. The careful loop
-// finishes the block symbol by symbol.
+// Hot loop. While the input holds two 8-byte loads and the output has room
+// for two literals, a longest match and a wide copy's overrun, an iteration
+// runs without bound checks. It starts with 56 or more bits in the buffer
+// and the root entry of its first code loaded, and drops that entry's bits
+// at once. Up to three root literals (11 bits each) come out of one refill;
+// a length code (16 bits at most) after two of them still leaves the 8 bits
+// the distance's root entry needs. The distance code (28 bits at most) gets
+// a refill only if fewer than 39 bits remain, and the iteration ends with the
+// next root entry loaded and a refill before the match is copied, so that
+// the table load runs alongside the copy. A subtable link, an end of block or
+// an invalid code leaves the common path through one flag test. The careful
+// loop finishes the block symbol by symbol.
 //
 // Copies (mszip_copy.h). In the hot loop a match inside this block's output
-// is copied in 16-byte moves (distance 16 or more), 8-byte moves (8 to 15), a
-// broadcast byte (distance 1) or a pattern laid down by distance-sized steps
-// and then 8-byte moves (2 to 7); each may write up to 15 bytes past the
-// match, which the margin check allows and later output overwrites. The
-// careful loop copies exactly, as it runs at the end of the output's room. A
-// source before this block's first byte is read from the history, up to its
-// end and then continuing at this block's first byte, and must lie inside the
-// folder.
+// is copied in 8-byte moves, five before the first test of its end (distance
+// 8 or more), a broadcast byte (distance 1) or a pattern laid down by
+// distance-sized steps and then 8-byte moves (2 to 7); each may write up to
+// 39 bytes past the match, which the margin check allows and later output
+// overwrites. The careful loop copies exactly, as it runs at the end of the
+// output's room. A source before this block's first byte is read from the
+// history, up to its end and then continuing at this block's first byte, and
+// must lie inside the folder.
 //
 // Where the time goes (perf, real headers and libraries): the chain from a
 // refill to the table load and the test of the entry's flags, then the
@@ -51,6 +59,7 @@
 #include "mszip_bits.h"
 #include "mszip_copy.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace mszip {
@@ -70,6 +79,9 @@ enum class HuffmanEnd { EndOfBlock, OutputFull, Error };
 constexpr uint8_t kPrecodeOrder[kPrecodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                     11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// Longest match a length code gives.
+constexpr uint32_t kMaxMatch = 258;
+
 // Looks up the entry for the next code, following a subtable link (whose root
 // bits it drops). The buffer must hold enough bits for the longest code.
 inline uint32_t lookup(const uint32_t *table, unsigned rootBits, uint64_t &buffer,
@@ -78,19 +90,24 @@ inline uint32_t lookup(const uint32_t *table, unsigned rootBits, uint64_t &buffe
     if (e & kEntryLink) {
         buffer >>= rootBits;
         count -= rootBits;
-        e = table[entryValue(e) + lowBits(buffer, entryTotalBits(e))];
+        e = table[entryValue(e) + lowBits(buffer, entryCodeBits(e))];
     }
     return e;
 }
 
-// Value of a length or distance entry (base plus extra bits), dropping the
-// codeword and the extra bits.
+// Value of a length or distance entry: its base plus the extra bits that
+// follow the codeword in `bits` (the buffer before the entry's bits were
+// dropped).
+inline uint32_t entryAmount(uint32_t e, uint64_t bits) {
+    return (e >> 16) + static_cast<uint32_t>(lowBits(bits, entryDropBits(e)) >> entryCodeBits(e));
+}
+
+// Value of a length or distance entry, dropping the codeword and the extra
+// bits.
 inline uint32_t takeValue(uint32_t e, uint64_t &buffer, unsigned &count) {
-    const unsigned total = entryTotalBits(e);
-    const uint32_t v =
-        entryValue(e) + static_cast<uint32_t>(lowBits(buffer, total) >> entryCodeBits(e));
-    buffer >>= total;
-    count -= total;
+    const uint32_t v = entryAmount(e, buffer);
+    buffer >>= entryDropBits(e);
+    count -= entryDropBits(e);
     return v;
 }
 
@@ -113,106 +130,175 @@ inline bool copyReference(const Output &out, uint32_t distance, uint32_t n) {
     return true;
 }
 
-// Decodes the codes of a fixed or dynamic block. The hot loop runs while the
-// input has room for three eight-byte loads and the output for three literals,
-// a longest match and the overrun of a wide copy; the careful loop finishes
-// the rest symbol by symbol.
+// How a special entry (end of block or invalid code) ends the codes.
+inline HuffmanEnd specialEnd(uint32_t e) {
+    return entryValue(e) == kValueEndOfBlock ? HuffmanEnd::EndOfBlock : HuffmanEnd::Error;
+}
+
+// The hot loop: codes while the input has room for two eight-byte loads and
+// the output for two literals, a longest match and the overrun of a wide
+// copy. Leaves the bit input and out.pos at the first code it did not take.
+[[gnu::always_inline]] inline HuffmanEnd decodeFast(BitInput &in, const uint32_t *litLen,
+                                                    const uint32_t *dist, Output &out) {
+    constexpr uint32_t kLitMask = (1u << kLitLenRootBits) - 1;
+    constexpr uint32_t kDistMask = (1u << kDistRootBits) - 1;
+    // Two refills per iteration at most, each moving up to 7 bytes on and
+    // reading 8.
+    constexpr ptrdiff_t kInMargin = 16;
+    constexpr uint32_t kOutMargin = 2 + kMaxMatch + kWideCopyOverrun;
+    if (out.limit <= kOutMargin) return HuffmanEnd::OutputFull;
+
+    const uint8_t *next = in.next;
+    uint64_t buffer = in.buffer;
+    // Bits in `buffer`: the low byte. Whole entries are subtracted from it,
+    // whose low byte is the bits they drop, so the bytes above hold a
+    // meaningless remainder.
+    uint32_t bits = in.count;
+    uint8_t *const base = out.base;
+    uint8_t *dst = base + out.pos;
+    uint8_t *const outEnd = base + out.limit - kOutMargin;
+    auto leave = [&](HuffmanEnd end) {
+        in.next = next;
+        in.buffer = buffer;
+        in.count = bits & 0xFF;
+        out.pos = static_cast<uint32_t>(dst - base);
+        return end;
+    };
+    // Padding only starts at the end of the input, where this loop stops.
+    auto room = [&] { return in.end - next >= kInMargin && dst < outEnd; };
+    auto refill = [&] {
+        buffer |= load64le(next) << static_cast<uint8_t>(bits);
+        next += 7 - ((bits >> 3) & 7);
+        bits |= 56;
+    };
+    // Drops the bits of entry e, keeping the buffer before it in `saved`.
+    uint64_t saved = 0;
+    auto take = [&](uint32_t e) {
+        saved = buffer;
+        buffer >>= static_cast<uint8_t>(e);
+        bits -= e;
+    };
+    auto rootEntry = [&] { return litLen[buffer & kLitMask]; };
+
+    if (!room()) return HuffmanEnd::OutputFull;
+    refill();
+    uint32_t e = rootEntry();
+    do {
+        // e is the root entry of the next code, whose bits the buffer holds
+        // (at least 56 bits in all): up to three root literals (11 bits
+        // each) and a length code (16) leave the 8 bits a distance's root
+        // entry needs.
+        take(e);
+        if (entryIsLiteral(e)) {
+            uint8_t literal = static_cast<uint8_t>(e >> 16);
+            e = rootEntry();
+            take(e);
+            *dst++ = literal;
+            if (entryIsLiteral(e)) {
+                literal = static_cast<uint8_t>(e >> 16);
+                e = rootEntry();
+                take(e);
+                *dst++ = literal;
+                if (entryIsLiteral(e)) {
+                    literal = static_cast<uint8_t>(e >> 16);
+                    e = rootEntry();
+                    refill();
+                    *dst++ = literal;
+                    continue;
+                }
+            }
+        }
+        if (e & kEntrySpecial) {
+            if (!(e & kEntryLink)) return leave(specialEnd(e));
+            // The root bits are dropped; the subtable takes at most 4 more
+            // code bits and 5 extra bits.
+            e = litLen[entryValue(e) + lowBits(buffer, entryCodeBits(e))];
+            take(e);
+            if (entryIsLiteral(e)) {
+                refill();
+                *dst++ = static_cast<uint8_t>(e >> 16);
+                e = rootEntry();
+                continue;
+            }
+            if (e & kEntrySpecial) return leave(specialEnd(e));
+        }
+        const uint32_t length = entryAmount(e, saved);
+
+        e = dist[buffer & kDistMask];
+        // A distance code takes at most 28 bits, the next root entry 11.
+        if (static_cast<uint8_t>(bits) < 28 + kLitLenRootBits) refill();
+        if (e & kEntrySpecial) {
+            if (!(e & kEntryLink)) return leave(HuffmanEnd::Error);
+            buffer >>= kDistRootBits;
+            bits -= kDistRootBits;
+            e = dist[entryValue(e) + lowBits(buffer, entryCodeBits(e))];
+            if (e & kEntrySpecial) return leave(HuffmanEnd::Error);
+        }
+        take(e);
+        const uint32_t distance = entryAmount(e, saved);
+        const uint32_t pos = static_cast<uint32_t>(dst - base);
+        if (distance > pos) {
+            const Output at{base, out.history, pos, out.limit, out.folderBytes};
+            if (!copyReference(at, distance, length)) return leave(HuffmanEnd::Error);
+            e = rootEntry();
+            refill();
+        } else {
+            // The next code's entry loads while the match is copied.
+            e = rootEntry();
+            refill();
+            copyMatchWide(dst, distance, length);
+        }
+        dst += length;
+    } while (room());
+    return leave(HuffmanEnd::OutputFull);
+}
+
+using FastLoop = HuffmanEnd (*)(BitInput &, const uint32_t *, const uint32_t *, Output &);
+
+HuffmanEnd decodeFastPlain(BitInput &in, const uint32_t *litLen, const uint32_t *dist,
+                           Output &out) {
+    return decodeFast(in, litLen, dist, out);
+}
+
+#if defined(__x86_64__)
+// The same loop where the processor has shifts by any register and a
+// clear-high-bits instruction: the variable shifts and masks of the bit
+// buffer are then one simple instruction each.
+[[gnu::target("bmi2")]] HuffmanEnd decodeFastBmi2(BitInput &in, const uint32_t *litLen,
+                                                  const uint32_t *dist, Output &out) {
+    return decodeFast(in, litLen, dist, out);
+}
+#endif
+
+FastLoop chooseFastLoop() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("bmi2")) return decodeFastBmi2;
+#endif
+    return decodeFastPlain;
+}
+
+// Decodes the codes of a fixed or dynamic block: the hot loop, then a careful
+// loop that finishes the rest symbol by symbol.
 HuffmanEnd decodeHuffman(BitInput &in, const uint32_t *litLen, const uint32_t *dist, Output &out) {
     constexpr unsigned kLitRoot = kLitLenRootBits;
     constexpr unsigned kDistRoot = kDistRootBits;
-    {
-        const uint8_t *next = in.next;
-        uint64_t buffer = in.buffer;
-        unsigned count = in.count;
-        uint8_t *const base = out.base;
-        uint32_t pos = out.pos;
-        constexpr uint32_t kOutMargin = 3 + 258 + 16;
-        const uint32_t fastOutEnd = out.limit > kOutMargin ? out.limit - kOutMargin : 0;
-        auto leave = [&](HuffmanEnd end) {
-            in.next = next;
-            in.buffer = buffer;
-            in.count = count;
-            out.pos = pos;
-            return end;
-        };
-        auto refill = [&] {
-            buffer |= load64le(next) << count;
-            next += (63 - count) >> 3;
-            count |= 56;
-        };
-        auto literal = [&](uint32_t e) {
-            buffer >>= entryCodeBits(e);
-            count -= entryCodeBits(e);
-            base[pos++] = static_cast<uint8_t>(entryValue(e));
-        };
-        auto rootEntry = [&] { return litLen[lowBits(buffer, kLitRoot)]; };
-        // Padding only starts at the end of the input, where this loop stops.
-        auto room = [&] { return in.end - next >= 24 && pos < fastOutEnd; };
-        uint32_t e = 0;
-        if (room()) {
-            refill();
-            e = rootEntry();
-        }
-        while (room()) {
-            // e is the root entry of the next code, whose bits the buffer
-            // holds; the refill keeps them and adds more above.
-            refill();
-            if (e & kEntryLink) {
-                buffer >>= kLitRoot;
-                count -= kLitRoot;
-                e = litLen[entryValue(e) + lowBits(buffer, entryTotalBits(e))];
-            }
-            if (e & kEntryLiteral) {
-                literal(e);
-                e = lookup(litLen, kLitRoot, buffer, count);
-                if (e & kEntryLiteral) {
-                    literal(e);
-                    e = lookup(litLen, kLitRoot, buffer, count);
-                    if (e & kEntryLiteral) {
-                        // Three codes of up to 15 bits and 11 root bits fit in 56.
-                        literal(e);
-                        e = rootEntry();
-                        continue;
-                    }
-                }
-                refill();
-            }
-            if (e & kEntrySpecial) {
-                if (entryValue(e) != kValueEndOfBlock) return leave(HuffmanEnd::Error);
-                buffer >>= entryCodeBits(e);
-                count -= entryCodeBits(e);
-                return leave(HuffmanEnd::EndOfBlock);
-            }
-            // A length code takes at most 20 bits, a distance code 28.
-            const uint32_t length = takeValue(e, buffer, count);
-            e = lookup(dist, kDistRoot, buffer, count);
-            if (e & kEntrySpecial) return leave(HuffmanEnd::Error);
-            const uint32_t distance = takeValue(e, buffer, count);
-            refill();
-            e = rootEntry();
-            if (distance <= pos) {
-                copyMatchWide(base + pos, distance, length);
-            } else {
-                const Output at{base, out.history, pos, out.limit, out.folderBytes};
-                if (!copyReference(at, distance, length)) return leave(HuffmanEnd::Error);
-            }
-            pos += length;
-        }
-        leave(HuffmanEnd::OutputFull);
-    }
+    static const FastLoop fastLoop = chooseFastLoop();
+    const HuffmanEnd fastEnd = fastLoop(in, litLen, dist, out);
+    if (fastEnd != HuffmanEnd::OutputFull) return fastEnd;
 
     for (;;) {
         if (out.pos >= out.limit) return HuffmanEnd::OutputFull;
         if (!refillCareful(in)) return HuffmanEnd::Error;
         uint32_t e = lookup(litLen, kLitRoot, in.buffer, in.count);
-        if (e & kEntryLiteral) {
-            dropBits(in, entryCodeBits(e));
-            out.base[out.pos++] = static_cast<uint8_t>(entryValue(e));
+        if (entryIsLiteral(e)) {
+            dropBits(in, entryDropBits(e));
+            out.base[out.pos++] = static_cast<uint8_t>(e >> 16);
             continue;
         }
         if (e & kEntrySpecial) {
             if (entryValue(e) != kValueEndOfBlock) return HuffmanEnd::Error;
-            dropBits(in, entryCodeBits(e));
+            dropBits(in, entryDropBits(e));
             return HuffmanEnd::EndOfBlock;
         }
         const uint32_t length = takeValue(e, in.buffer, in.count);
@@ -274,7 +360,7 @@ bool readDynamicTables(BitInput &in, DecoderState &state) {
         if (!refillCareful(in)) return false;
         const uint32_t e = state.precode[lowBits(in.buffer, kPrecodeRootBits)];
         if (e & kEntrySpecial) return false;
-        dropBits(in, entryCodeBits(e));
+        dropBits(in, entryDropBits(e));
         const unsigned symbol = entryValue(e);
         if (symbol < 16) {
             previous = static_cast<uint8_t>(symbol);

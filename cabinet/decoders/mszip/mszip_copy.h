@@ -1,6 +1,6 @@
 // Copies of back-references inside the output. The exact copies write their
 // own bytes and nothing after them, for the end of a block, where the
-// output's room ends; the wide copy may write up to 15 bytes past the match's
+// output's room ends; the wide copy may write up to 39 bytes past the match's
 // end, for the body of a block, where later output overwrites them.
 #pragma once
 
@@ -84,36 +84,35 @@ inline void move8(uint8_t *dst, const uint8_t *src) {
     std::memcpy(dst, &v, 8);
 }
 
-inline void move16(uint8_t *dst, const uint8_t *src) {
-    uint8_t v[16];
-    std::memcpy(v, src, 16);
-    std::memcpy(dst, v, 16);
-}
-
 // Writes n (>= 1) bytes at dst from distance bytes before it, like a
-// byte-by-byte copy, in 8- or 16-byte moves that may write up to 15 bytes
-// past dst + n (and may read bytes after dst that it then overwrites). Each
-// move reads only bytes that are already final once it has read them.
+// byte-by-byte copy, in 8-byte moves that may write up to kWideCopyOverrun - 1
+// bytes past dst + n (and may read bytes after dst that it then overwrites).
+// Each move reads only bytes that are already final once it has read them.
+// Five moves come before the first test of the end, as most matches are
+// short.
+constexpr uint32_t kWideCopyOverrun = 40;
+
 [[gnu::always_inline]] inline void copyMatchWide(uint8_t *dst, uint32_t distance, uint32_t n) {
     uint8_t *const end = dst + n;
-    const uint8_t *src = dst - distance;
-    if (distance >= 16) {
-        do {
-            move16(dst, src);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
-    } else if (distance >= 8) {
+    if (distance >= 8) {
+        const uint8_t *src = dst - distance;
         do {
             move8(dst, src);
-            dst += 8;
-            src += 8;
+            move8(dst + 8, src + 8);
+            move8(dst + 16, src + 16);
+            move8(dst + 24, src + 24);
+            move8(dst + 32, src + 32);
+            dst += 40;
+            src += 40;
         } while (dst < end);
     } else if (distance == 1) {
         const uint64_t v = uint64_t{dst[-1]} * 0x0101010101010101u;
         do {
             std::memcpy(dst, &v, 8);
-            dst += 8;
+            std::memcpy(dst + 8, &v, 8);
+            std::memcpy(dst + 16, &v, 8);
+            std::memcpy(dst + 24, &v, 8);
+            dst += 32;
         } while (dst < end);
     } else {
         // A pattern of 2 to 7 bytes: each move from `distance` back gets

@@ -19,52 +19,52 @@ constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
 
 constexpr uint32_t kInvalidEntry = kEntrySpecial | (kValueInvalid << 16);
 
-// What a symbol means, as an entry without its codeword bits.
-uint32_t symbolInfo(CodeKind kind, unsigned symbol) {
-    switch (kind) {
-    case CodeKind::LitLen:
-        if (symbol < 256) return kEntryLiteral | (symbol << 16);
-        if (symbol == 256) return kEntrySpecial | (kValueEndOfBlock << 16);
-        if (symbol < 286)
-            return (uint32_t{kLengthBase[symbol - 257]} << 16) |
-                   (uint32_t{kLengthExtra[symbol - 257]} << 8);
-        return kInvalidEntry;
-    case CodeKind::Dist:
-        if (symbol < 30)
-            return (uint32_t{kDistBase[symbol]} << 16) | (uint32_t{kDistExtra[symbol]} << 8);
-        return kInvalidEntry;
-    case CodeKind::Precode:
-        break;
+// What each symbol means, as an entry without its codeword bits (a length's
+// or distance's extra bits already counted among the bits to drop).
+constexpr auto kLitLenInfo = [] {
+    std::array<uint32_t, kLitLenSymbols> info{};
+    for (unsigned s = 0; s < kLitLenSymbols; ++s) {
+        if (s < 256)
+            info[s] = kEntryLiteral | (s << 16);
+        else if (s == 256)
+            info[s] = kEntrySpecial | (kValueEndOfBlock << 16);
+        else if (s < 286)
+            info[s] = (uint32_t{kLengthBase[s - 257]} << 16) | kLengthExtra[s - 257];
+        else
+            info[s] = kInvalidEntry;
     }
-    return symbol << 16;
-}
-
-unsigned rootBitsOf(CodeKind kind) {
-    switch (kind) {
-    case CodeKind::LitLen:
-        return kLitLenRootBits;
-    case CodeKind::Dist:
-        return kDistRootBits;
-    case CodeKind::Precode:
-        break;
-    }
-    return kPrecodeRootBits;
-}
-
-// Bytes with their bit order reversed.
-constexpr auto kReversedBytes = [] {
-    std::array<uint8_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned i = 0; i < 8; ++i)
-            if (b & (1u << i)) table[b] |= static_cast<uint8_t>(0x80u >> i);
-    return table;
+    return info;
+}();
+constexpr auto kDistInfo = [] {
+    std::array<uint32_t, kDistSymbols> info{};
+    for (unsigned s = 0; s < kDistSymbols; ++s)
+        info[s] = s < 30 ? (uint32_t{kDistBase[s]} << 16) | kDistExtra[s] : kInvalidEntry;
+    return info;
+}();
+constexpr auto kPrecodeInfo = [] {
+    std::array<uint32_t, kPrecodeSymbols> info{};
+    for (unsigned s = 0; s < kPrecodeSymbols; ++s)
+        info[s] = s << 16;
+    return info;
 }();
 
-// The low `bits` (at most 16) bits of code in reverse order.
-unsigned reverseBits(unsigned code, unsigned bits) {
-    const unsigned reversed16 =
-        (unsigned{kReversedBytes[code & 0xFF]} << 8) | kReversedBytes[(code >> 8) & 0xFF];
-    return reversed16 >> (16 - bits);
+// What building a table of a kind needs: its root width and its symbols.
+struct KindTraits {
+    unsigned rootBits;
+    const uint32_t *info;
+    unsigned symbols;
+};
+
+KindTraits traitsOf(CodeKind kind) {
+    switch (kind) {
+    case CodeKind::LitLen:
+        return {kLitLenRootBits, kLitLenInfo.data(), kLitLenSymbols};
+    case CodeKind::Dist:
+        return {kDistRootBits, kDistInfo.data(), kDistSymbols};
+    case CodeKind::Precode:
+        break;
+    }
+    return {kPrecodeRootBits, kPrecodeInfo.data(), kPrecodeSymbols};
 }
 
 void fill(uint32_t *table, unsigned size, uint32_t entry) {
@@ -72,13 +72,44 @@ void fill(uint32_t *table, unsigned size, uint32_t entry) {
         table[i] = entry;
 }
 
+// The entry of a symbol whose code takes `bits` bits of the table it is in.
+uint32_t entryFor(const uint32_t *info, unsigned symbol, unsigned bits) {
+    return info[symbol] + bits + (bits << 8);
+}
+
+// The canonical code after `codeword` (bit-reversed, `bits` long, not all
+// ones), bit-reversed: the highest clear bit set and the bits above it
+// cleared. Appending zeros to a bit-reversed code for a longer length changes
+// nothing, so the result also serves the next length.
+unsigned nextCodeword(unsigned codeword, unsigned bits) {
+    const unsigned bit = 1u << (31 - __builtin_clz(codeword ^ ((1u << bits) - 1)));
+    return (codeword & (bit - 1)) | bit;
+}
+
+// A table of an incomplete set: a lone one-bit code (codeword 0), the other
+// half of the entries invalid.
+void buildLoneCode(const uint32_t *info, unsigned symbol, unsigned rootSize, uint32_t *table) {
+    const uint32_t entry = entryFor(info, symbol, 1);
+    for (unsigned i = 0; i < rootSize; i += 2) {
+        table[i] = entry;
+        table[i + 1] = kInvalidEntry;
+    }
+}
+
 } // namespace
 
+// Codes of up to the root width are laid down in canonical order into the
+// first 2^len entries, which double (a copy of themselves) each time the
+// length grows, so that each short code ends up in every entry whose low bits
+// it matches without a strided loop per symbol. Longer codes go to subtables,
+// one per root prefix, sized by how many codes share the prefix.
 bool buildHuffmanTable(CodeKind kind, const uint8_t *lengths, unsigned count, uint32_t *table,
                        unsigned capacity) {
-    const unsigned root = rootBitsOf(kind);
+    const KindTraits traits = traitsOf(kind);
+    const unsigned root = traits.rootBits;
     const unsigned rootSize = 1u << root;
-    if (count > kLitLenSymbols || rootSize > capacity) return false;
+    const uint32_t *const info = traits.info;
+    if (count > traits.symbols || rootSize > capacity) return false;
 
     unsigned lengthCount[kMaxCodeBits + 1] = {};
     for (unsigned s = 0; s < count; ++s) {
@@ -99,12 +130,6 @@ bool buildHuffmanTable(CodeKind kind, const uint8_t *lengths, unsigned count, ui
         fill(table, rootSize, kInvalidEntry);
         return true;
     }
-    if (left > 0) {
-        // Incomplete: only a lone one-bit code is accepted; its unused code
-        // decodes as invalid.
-        if (maxLength > 1) return false;
-        fill(table, rootSize, kInvalidEntry);
-    }
 
     // Symbols in canonical order: by length, then by symbol.
     unsigned offset[kMaxCodeBits + 2] = {};
@@ -114,46 +139,69 @@ bool buildHuffmanTable(CodeKind kind, const uint8_t *lengths, unsigned count, ui
     for (unsigned s = 0; s < count; ++s)
         if (lengths[s] != 0) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
 
-    unsigned remaining[kMaxCodeBits + 1];
-    std::memcpy(remaining, lengthCount, sizeof remaining);
-    unsigned code = 0;
-    unsigned next = 0;
-    unsigned nextFree = rootSize;
-    unsigned linkPrefix = ~0u, linkStart = 0, linkBits = 0;
-    for (unsigned len = 1; len <= maxLength; ++len, code <<= 1) {
-        for (unsigned k = 0; k < lengthCount[len]; ++k, ++code, --remaining[len]) {
-            const uint32_t info = symbolInfo(kind, sorted[next++]);
-            const unsigned reversed = reverseBits(code, len);
-            if (len <= root) {
-                const uint32_t entry = info + len + (len << 8);
-                for (unsigned i = reversed; i < rootSize; i += 1u << len)
-                    table[i] = entry;
-                continue;
+    if (left > 0) {
+        // Incomplete: only a lone one-bit code is accepted.
+        if (maxLength > 1) return false;
+        buildLoneCode(info, sorted[0], rootSize, table);
+        return true;
+    }
+
+    // The code is complete, so its last codeword is all ones, at maxLength.
+    const uint16_t *symbol = sorted;
+    unsigned len = 1;
+    while (lengthCount[len] == 0)
+        ++len;
+    unsigned remaining = lengthCount[len];
+    unsigned codeword = 0;
+    unsigned filled = 1u << len; // entries laid down so far, 2^len in the root
+    while (len <= root) {
+        do {
+            table[codeword] = entryFor(info, *symbol++, len);
+            if (codeword == filled - 1) {
+                for (; len < root; ++len, filled <<= 1)
+                    std::memcpy(table + filled, table, filled * sizeof table[0]);
+                return true;
             }
-            const unsigned prefix = reversed & (rootSize - 1);
-            if (prefix != linkPrefix) {
-                // A new subtable, as wide as the codes sharing this prefix need.
-                unsigned bits = len - root;
-                int free = 1 << bits;
-                for (unsigned l = len;; ++l, ++bits) {
-                    free -= static_cast<int>(remaining[l]);
-                    if (free <= 0 || l == maxLength) break;
-                    free <<= 1;
-                }
-                if (nextFree + (1u << bits) > capacity) return false;
-                table[prefix] = kEntryLink | kEntrySpecial | root | (bits << 8) | (nextFree << 16);
-                linkPrefix = prefix;
-                linkStart = nextFree;
-                linkBits = bits;
-                nextFree += 1u << bits;
+            codeword = nextCodeword(codeword, len);
+        } while (--remaining != 0);
+        do {
+            if (++len <= root) {
+                std::memcpy(table + filled, table, filled * sizeof table[0]);
+                filled <<= 1;
             }
-            const unsigned subLen = len - root;
-            const uint32_t entry = info + subLen + (subLen << 8);
-            for (unsigned i = reversed >> root; i < (1u << linkBits); i += 1u << subLen)
-                table[linkStart + i] = entry;
+        } while ((remaining = lengthCount[len]) == 0);
+    }
+
+    filled = rootSize;
+    unsigned prefix = ~0u;
+    unsigned start = 0;
+    for (;;) {
+        if ((codeword & (rootSize - 1)) != prefix) {
+            // A new subtable, as wide as the codes sharing this prefix need.
+            prefix = codeword & (rootSize - 1);
+            start = filled;
+            unsigned bits = len - root;
+            unsigned used = remaining;
+            while (used < (1u << bits)) {
+                ++bits;
+                used = (used << 1) + lengthCount[root + bits];
+            }
+            filled = start + (1u << bits);
+            if (filled > capacity) return false;
+            table[prefix] = kEntryLink | kEntrySpecial | (start << 16) | (bits << 8) | root;
+        }
+        const unsigned subLen = len - root;
+        const uint32_t entry = entryFor(info, *symbol++, subLen);
+        for (unsigned i = start + (codeword >> root); i < filled; i += 1u << subLen)
+            table[i] = entry;
+        if (codeword == (1u << len) - 1) return true;
+        codeword = nextCodeword(codeword, len);
+        if (--remaining == 0) {
+            do
+                remaining = lengthCount[++len];
+            while (remaining == 0);
         }
     }
-    return true;
 }
 
 const FixedTables &fixedTables() {

@@ -4,34 +4,42 @@
 // first). Codes longer than the root width continue in a subtable whose entry
 // in the root says where it starts and how many further bits index it.
 //
-// Entry layout (32 bits):
-//   bits 0..4   bits of the codeword to drop (for a subtable link: rootBits)
-//   bit  5      subtable link
-//   bit  6      not a literal or length: end of block, link or invalid code
-//   bit  7      literal
-//   bits 8..12  codeword bits plus extra bits (for a link: subtable width)
-//   bits 16..31 value: literal byte, length or distance base, link offset,
-//               precode symbol; kValueEndOfBlock / kValueInvalid for the rest
+// Entry layout (32 bits), chosen so that the decoder's common steps are one
+// instruction each: the bits to drop are the low byte (a shift by the entry
+// itself), a literal is the sign bit, and a length or distance is the value
+// plus the extra bits that sit above the codeword.
+//   bits 0..7    bits to drop: the codeword plus its extra bits (for a
+//                subtable link: rootBits)
+//   bits 8..12   codeword bits, where the extra bits start (for a link: the
+//                subtable's width)
+//   bit  14      subtable link
+//   bit  15      not a literal or length: end of block, link or invalid code
+//   bits 16..30  value: literal byte, length or distance base, link offset,
+//                precode symbol; kValueEndOfBlock / kValueInvalid for the rest
+//   bit  31      literal
 #pragma once
 
 #include <cstdint>
 
 namespace mszip {
 
-constexpr uint32_t kEntryLink = 1u << 5;
-constexpr uint32_t kEntrySpecial = 1u << 6;
-constexpr uint32_t kEntryLiteral = 1u << 7;
+constexpr uint32_t kEntryLink = 1u << 14;
+constexpr uint32_t kEntrySpecial = 1u << 15;
+constexpr uint32_t kEntryLiteral = 1u << 31;
 constexpr uint32_t kValueEndOfBlock = 256;
-constexpr uint32_t kValueInvalid = 0xFFFF;
+constexpr uint32_t kValueInvalid = 0x7FFF;
 
-constexpr uint32_t entryCodeBits(uint32_t e) {
-    return e & 0x1F;
+constexpr uint32_t entryDropBits(uint32_t e) {
+    return e & 0xFF;
 }
-constexpr uint32_t entryTotalBits(uint32_t e) {
+constexpr uint32_t entryCodeBits(uint32_t e) {
     return (e >> 8) & 0x1F;
 }
 constexpr uint32_t entryValue(uint32_t e) {
-    return e >> 16;
+    return (e >> 16) & 0x7FFF;
+}
+constexpr bool entryIsLiteral(uint32_t e) {
+    return static_cast<int32_t>(e) < 0;
 }
 
 // Root widths and storage of each kind of table. The storage bounds hold every
