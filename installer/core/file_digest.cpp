@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,18 +38,27 @@ bool readChunks(const QString &path, qint64 maxSize,
     return ok;
 }
 
-} // namespace
-
-std::optional<FileDigest> digestOf(const QString &path) {
+// The digest of a regular file of at most maxSize bytes.
+std::optional<FileDigest> digestWithin(const QString &path, qint64 maxSize) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     FileDigest digest;
-    if (!readChunks(path, std::numeric_limits<qint64>::max(), [&](QByteArrayView chunk) {
+    if (!readChunks(path, maxSize, [&](QByteArrayView chunk) {
             hash.addData(chunk);
             digest.size += chunk.size();
         }))
         return std::nullopt;
     digest.sha256 = hash.result().toHex();
     return digest;
+}
+
+} // namespace
+
+std::optional<FileDigest> digestOf(const QString &path) {
+    return digestWithin(path, std::numeric_limits<qint64>::max());
+}
+
+bool matchesDigest(const QString &path, const FileDigest &expected) {
+    return digestWithin(path, expected.size) == expected;
 }
 
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize) {

@@ -20,6 +20,10 @@ struct FileDigest {
 // link; nullopt for a link, a folder, a device or a file that cannot be read.
 std::optional<FileDigest> digestOf(const QString &path);
 
+// True when the regular file at `path` (not a link) has exactly the size and SHA-256
+// of `expected`. A file larger than recorded is told apart without being read.
+bool matchesDigest(const QString &path, const FileDigest &expected);
+
 // The content of the regular file at `path` (not a link), at most maxSize bytes;
 // nullopt otherwise.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize);

@@ -57,9 +57,8 @@ OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &f
       desktop_(qs(folders.desktopFolder())), icons_(qs(folders.iconFolder())),
       temp_(qs(folders.tempFolder())), home_(withSlash(qEnvironmentVariable("HOME"))) {}
 
-QString OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
-    if (!isPlainPath(path) || path.endsWith(u'/'))
-        return QStringLiteral("not a plain absolute file path");
+Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
+    if (!isPlainPath(path) || path.endsWith(u'/')) return {IdsNotPlainFile};
     QString area;
     switch (kind) {
     case OwnedKind::File:
@@ -82,44 +81,45 @@ QString OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
             area = desktop_;
         break;
     }
-    if (area.isEmpty())
-        return QStringLiteral("outside what the installation created (a %1 belongs in %2)")
-            .arg(kindName(kind), kind == OwnedKind::File   ? location_
-                                 : kind == OwnedKind::Font ? fonts_
-                                 : kind == OwnedKind::Module
-                                     ? modules_
-                                     : menu_ + QStringLiteral(" or ") + desktop_);
-    if (!noLinkBetween(area, path)) return QStringLiteral("a symbolic link lies on its way");
+    if (area.isEmpty()) {
+        switch (kind) {
+        case OwnedKind::File:
+            return {IdsFileOutside, {location_}};
+        case OwnedKind::Font:
+            return {IdsFontOutside, {fonts_}};
+        case OwnedKind::Module:
+            return {IdsModuleOutside, {modules_}};
+        case OwnedKind::Launcher:
+            return {IdsLauncherOutside, {menu_, desktop_}};
+        }
+    }
+    if (!noLinkBetween(area, path)) return {IdsLinkOnTheWay};
     return {};
 }
 
-QString OwnedAreas::refuseFolder(const QString &path) const {
+Phrase OwnedAreas::refuseFolder(const QString &path) const {
     const QString folder = withSlash(path);
-    if (!isPlainPath(folder)) return QStringLiteral("not a plain absolute folder path");
-    if (folder == QLatin1String("/") || folder == home_)
-        return QStringLiteral("never removed by an uninstall");
+    if (!isPlainPath(folder)) return {IdsNotPlainFolder};
+    if (folder == QLatin1String("/") || folder == home_) return {IdsNeverRemoved};
     for (const QString &area : {location_, fonts_, modules_, menu_, desktop_, icons_}) {
         if (folder.startsWith(area) || area.startsWith(folder)) {
             struct stat st {};
-            if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode))
-                return QStringLiteral("a symbolic link lies on its way");
-            if (lstatFolder(folder, st) == 0 && !S_ISDIR(st.st_mode))
-                return QStringLiteral("not a folder any more");
-            if (!noLinkBetween(area, folder))
-                return QStringLiteral("a symbolic link lies on its way");
+            if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode)) return {IdsLinkOnTheWay};
+            if (lstatFolder(folder, st) == 0 && !S_ISDIR(st.st_mode)) return {IdsNotAFolder};
+            if (!noLinkBetween(area, folder)) return {IdsLinkOnTheWay};
             return {};
         }
     }
-    return QStringLiteral("outside what the installation created");
+    return {IdsFolderOutside};
 }
 
-QString OwnedAreas::refuseKeptCopy(const QString &path) const {
+Phrase OwnedAreas::refuseKeptCopy(const QString &path) const {
     const QString rest = path.mid(temp_.size());
     const qsizetype slash = rest.indexOf(u'/');
     if (!isPlainPath(path) || !path.startsWith(temp_) ||
         !rest.startsWith(QLatin1String("vorn-kept-")) || slash < 0 ||
         rest.indexOf(u'/', slash + 1) >= 0 || !noLinkBetween(temp_, path))
-        return QStringLiteral("not a copy kept by an installation");
+        return {IdsNotAKeptCopy};
     return {};
 }
 

@@ -13,6 +13,7 @@
 // after the installation cannot lead the removal elsewhere.
 
 #include "install_record.h"
+#include "phrase.h"
 
 #include "platform/system_folders.h"
 
@@ -25,9 +26,9 @@ public:
     OwnedAreas(const QString &location, const platform::SystemFolders &folders);
 
     // Empty when the file may be removed; otherwise why not.
-    QString refuseFile(OwnedKind kind, const QString &path) const;
-    QString refuseFolder(const QString &path) const;
-    QString refuseKeptCopy(const QString &path) const;
+    Phrase refuseFile(OwnedKind kind, const QString &path) const;
+    Phrase refuseFolder(const QString &path) const;
+    Phrase refuseKeptCopy(const QString &path) const;
 
 private:
     QString location_, fonts_, modules_, menu_, desktop_, icons_, temp_, home_;

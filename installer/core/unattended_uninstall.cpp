@@ -11,11 +11,12 @@ QString recordBesideProgram(const QString &programFolder) {
 
 int runUninstallUnattended(const SetupOptions &options, const InstallEnvironment &environment,
                            QTextStream &out, QTextStream &err) {
+    // Administrators read this output and its logs: it stays in English, as the
+    // unattended install's does.
     UninstallRun uninstall(environment.folders, environment.registry, environment.log);
     QString error;
     if (!uninstall.locate(options.dir, environment.config->folder,
                           recordBesideProgram(environment.config->setupFolder), &error)) {
-        environment.log.write(QStringLiteral("uninstall: refused: ") + error);
         err << "setup: " << error << Qt::endl;
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "uninstall_run.h"
 
+#include "file_digest.h"
 #include "folder_choice.h"
 #include "module_step.h"
 #include "owned_areas.h"
@@ -50,11 +51,17 @@ platform::RegStatus restoreValue(platform::RegistryStore &store, const ValueChan
 } // namespace
 
 UninstallRun::UninstallRun(const platform::SystemFolders &folders,
-                           platform::RegistryStore *registry, const InstallLog &log)
-    : folders_(folders), registry_(registry), log_(log) {}
+                           platform::RegistryStore *registry, const InstallLog &log,
+                           Language language)
+    : folders_(folders), registry_(registry), log_(log), language_(language) {}
 
 bool UninstallRun::locate(const QString &dir, const QString &productFolder,
                           const QString &recordBeside, QString *error) {
+    const auto refuse = [&](const Phrase &why) {
+        log_.write(QStringLiteral("uninstall: refused: ") + why.in(Language::English));
+        if (error) *error = why.in(language_);
+        return false;
+    };
     QString location;
     if (!dir.isEmpty()) {
         location = withTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
@@ -65,35 +72,21 @@ bool UninstallRun::locate(const QString &dir, const QString &productFolder,
         location = QFileInfo(recordBeside).absolutePath();
         location = withTrailingSlash(location.left(location.lastIndexOf(u'/')));
     } else {
-        if (error)
-            *error = QStringLiteral(
-                "no installation of the product is registered; name it with --dir DIR");
-        return false;
+        return refuse({IdsNoInstallation});
     }
     QString why;
     const std::optional<InstallRecord> record = readRecord(recordPathIn(location), &why);
-    if (!record) {
-        if (error)
-            *error = QStringLiteral("no install record in %1 (nothing is installed there, or it "
-                                    "was uninstalled already): %2")
-                         .arg(location, why);
-        return false;
-    }
+    if (!record) return refuse({IdsNoRecord, {location, why}});
     // A record copied from another installation names that installation's folder.
-    if (canonical(record->location).isEmpty() ||
-        canonical(record->location) != canonical(location)) {
-        if (error)
-            *error = QStringLiteral("the install record in %1 belongs to the installation in %2; "
-                                    "nothing was changed")
-                         .arg(location, record->location);
-        return false;
-    }
+    if (canonical(record->location).isEmpty() || canonical(record->location) != canonical(location))
+        return refuse({IdsForeignRecord, {location, record->location}});
     record_ = *record;
     return true;
 }
 
-bool UninstallRun::sharedWithAnotherProduct(const OwnedFile &file) const {
-    if (!registry_) return false;
+QList<InstallRecord> UninstallRun::readOtherRecords() const {
+    QList<InstallRecord> others;
+    if (!registry_) return others;
     const QString root = uninstallKeyFor(QString());
     for (const std::u16string &name : registry_->subKeys(Hive::LocalMachine, u16(root))) {
         platform::RegValue value;
@@ -102,85 +95,95 @@ bool UninstallRun::sharedWithAnotherProduct(const OwnedFile &file) const {
             continue;
         const QString location = qs(value.text().value_or(std::u16string()));
         if (location.isEmpty() || canonical(location) == canonical(record_.location)) continue;
-        if (const auto other = readRecord(recordPathIn(location), nullptr))
-            if (const OwnedFile *theirs = other->file(file.path);
-                theirs && theirs->kind == file.kind)
-                return true;
+        if (auto other = readRecord(recordPathIn(location), nullptr)) others << std::move(*other);
     }
-    return false;
+    return others;
+}
+
+bool UninstallRun::sharedWithAnotherProduct(const OwnedFile &file) {
+    if (!otherRecords_) otherRecords_ = readOtherRecords();
+    return std::any_of(otherRecords_->cbegin(), otherRecords_->cend(),
+                       [&](const InstallRecord &other) {
+                           const OwnedFile *theirs = other.file(file.path);
+                           return theirs && theirs->kind == file.kind;
+                       });
 }
 
 UninstallResult UninstallRun::run(bool removeData,
                                   const std::function<void(const QString &)> &report) {
     UninstallResult result;
     const OwnedAreas areas(record_.location, folders_);
-    const auto say = [&](const QString &line) {
-        report(line);
-        log_.write(QStringLiteral("uninstall: ") + line);
+    const auto say = [&](const Phrase &line) {
+        report(line.in(language_));
+        log_.write(QStringLiteral("uninstall: ") + line.in(Language::English));
     };
-    const auto failed = [&](const QString &line) {
-        result.failures << line;
+    const auto failed = [&](const Phrase &line) {
+        result.failures << line.in(language_);
         say(line);
     };
-    const auto keep = [&](const QString &path, const QString &why) {
-        result.kept << QStringLiteral("%1 (%2)").arg(path, why);
-        say(QStringLiteral("kept %1 (%2)").arg(path, why));
+    const auto keep = [&](const QString &path, const Phrase &why) {
+        result.kept << Phrase{IdsKeptItem, {path}, {why}}.in(language_);
+        say({IdsKept, {path}, {why}});
     };
-    say(QStringLiteral("uninstalling %1 from %2").arg(record_.name, record_.location));
+    say({IdsUninstalling, {record_.name, record_.location}});
 
     // Files, launchers, fonts and modules, as installed.
     QStringList keptPaths;
     for (const OwnedFile &file : record_.files) {
-        if (const QString why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
-            failed(QStringLiteral("refused %1: %2").arg(file.path, why));
+        if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
+            failed({IdsRefused, {file.path}, {why}});
             continue;
         }
         if (!exists(file.path)) {
-            say(QStringLiteral("already gone: %1").arg(file.path));
+            say({IdsAlreadyGone, {file.path}});
             continue;
         }
-        const bool unchanged = digestOf(file.path) == file.digest;
-        if (!removeData && (!unchanged || isUserData(file.path))) {
+        // The content is read only when a decision needs it: whether the file stays
+        // as the user's, and whether a module is unregistered before it goes.
+        std::optional<bool> unchangedKnown;
+        const auto unchanged = [&] {
+            if (!unchangedKnown) unchangedKnown = matchesDigest(file.path, file.digest);
+            return *unchangedKnown;
+        };
+        if (!removeData && (!unchanged() || isUserData(file.path))) {
             keptPaths << file.path;
-            keep(file.path, unchanged ? QStringLiteral("user data")
-                                      : QStringLiteral("changed since the installation"));
+            keep(file.path, {unchanged() ? IdsUserData : IdsChangedSince});
             continue;
         }
         if (file.kind == OwnedKind::Font && sharedWithAnotherProduct(file)) {
             keptPaths << file.path;
-            keep(file.path, QStringLiteral("another installed product uses it too"));
+            keep(file.path, {IdsSharedFont});
             continue;
         }
-        if (file.kind == OwnedKind::Module && unchanged) unregisterModule(file.path);
+        if (file.kind == OwnedKind::Module && unchanged()) unregisterModule(file.path);
         if (::unlink(file.path.toUtf8().constData()) == 0)
-            say(QStringLiteral("removed %1").arg(file.path));
+            say({IdsRemoved, {file.path}});
         else
-            failed(QStringLiteral("could not remove %1: %2").arg(file.path, errorText(errno)));
+            failed({IdsCouldNotRemove, {file.path, errorText(errno)}});
     }
 
     // What the installation replaced, from the copies kept aside.
     for (const ReplacedFile &replaced : record_.replaced) {
         const OwnedFile *owned = record_.file(replaced.path);
-        QString why = areas.refuseFile(owned ? owned->kind : OwnedKind::File, replaced.path);
+        Phrase why = areas.refuseFile(owned ? owned->kind : OwnedKind::File, replaced.path);
         if (why.isEmpty()) why = areas.refuseKeptCopy(replaced.keptAt);
         if (!why.isEmpty()) {
-            failed(QStringLiteral("refused to restore %1 from %2: %3")
-                       .arg(replaced.path, replaced.keptAt, why));
+            failed({IdsRefusedRestore, {replaced.path, replaced.keptAt}, {why}});
             continue;
         }
         if (!exists(replaced.keptAt)) {
-            say(QStringLiteral("no kept copy of the earlier %1 is left").arg(replaced.path));
+            say({IdsNoKeptCopy, {replaced.path}});
             continue;
         }
         if (keptPaths.contains(replaced.path) || exists(replaced.path)) {
-            keep(replaced.keptAt, QStringLiteral("the earlier %1").arg(replaced.path));
+            keep(replaced.keptAt, {IdsEarlierFile, {replaced.path}});
             continue;
         }
         if (const int error = platform::moveFile(u16(replaced.keptAt), u16(replaced.path));
             error == 0)
-            say(QStringLiteral("restored %1").arg(replaced.path));
+            say({IdsRestored, {replaced.path}});
         else
-            failed(QStringLiteral("could not restore %1: %2").arg(replaced.path, errorText(error)));
+            failed({IdsCouldNotRestore, {replaced.path, errorText(error)}});
         ::rmdir(QFileInfo(replaced.keptAt).absolutePath().toUtf8().constData());
     }
 
@@ -197,19 +200,16 @@ UninstallResult UninstallRun::run(bool removeData,
                                                        now) == platform::RegStatus::Ok;
             if (it->now && !present) continue;
             if (present && !(it->now == now)) {
-                keep(where, it->now ? QStringLiteral("changed since the installation")
-                                    : QStringLiteral("set again since the installation"));
+                keep(where, {it->now ? IdsChangedSince : IdsSetAgainSince});
                 continue;
             }
             const platform::RegStatus status =
                 it->previous ? restoreValue(*registry_, *it)
                              : registry_->deleteValue(it->hive, u16(it->key), u16(it->name));
             if (status == platform::RegStatus::Ok)
-                say((it->previous ? QStringLiteral("restored the value %1")
-                                  : QStringLiteral("removed the value %1"))
-                        .arg(where));
+                say({it->previous ? IdsRestoredValue : IdsRemovedValue, {where}});
             else
-                failed(QStringLiteral("could not change the value %1").arg(where));
+                failed({IdsCouldNotChangeValue, {where}});
         }
         QList<CreatedKey> removedKeys = record_.removedKeys;
         std::sort(removedKeys.begin(), removedKeys.end(),
@@ -220,9 +220,9 @@ UninstallResult UninstallRun::run(bool removeData,
             const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
             if (keyIsStored(*registry_, key.hive, key.key)) continue;
             if (registry_->createKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
-                say(QStringLiteral("restored the key %1").arg(where));
+                say({IdsRestoredKey, {where}});
             else
-                failed(QStringLiteral("could not restore the key %1").arg(where));
+                failed({IdsCouldNotRestoreKey, {where}});
         }
         QList<CreatedKey> keys = record_.keys;
         std::sort(keys.begin(), keys.end(), [](const CreatedKey &a, const CreatedKey &b) {
@@ -233,44 +233,44 @@ UninstallResult UninstallRun::run(bool removeData,
             if (!registry_->keyExists(key.hive, u16(key.key))) continue;
             if (!registry_->values(key.hive, u16(key.key)).empty() ||
                 !registry_->subKeys(key.hive, u16(key.key)).empty()) {
-                keep(where, QStringLiteral("it holds values or keys of others"));
+                keep(where, {IdsKeyInUse});
                 continue;
             }
             if (registry_->deleteKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
-                say(QStringLiteral("removed the key %1").arg(where));
+                say({IdsRemovedKey, {where}});
             else
-                failed(QStringLiteral("could not remove the key %1").arg(where));
+                failed({IdsCouldNotRemoveKey, {where}});
         }
     } else if (!record_.keys.isEmpty() || !record_.values.isEmpty()) {
-        failed(QStringLiteral("the registry store cannot be opened; its entries stay"));
+        failed({IdsRegistryClosed});
     }
 
     // The record itself, then every folder the installation made that is left empty.
     const QString recordPath = recordPathIn(record_.location);
     if (::unlink(recordPath.toUtf8().constData()) == 0)
-        say(QStringLiteral("removed %1").arg(recordPath));
+        say({IdsRemoved, {recordPath}});
     else
-        failed(QStringLiteral("could not remove %1: %2").arg(recordPath, errorText(errno)));
+        failed({IdsCouldNotRemove, {recordPath, errorText(errno)}});
     QStringList folders = record_.folders;
     std::sort(folders.begin(), folders.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : folders) {
-        if (const QString why = areas.refuseFolder(folder); !why.isEmpty()) {
-            failed(QStringLiteral("refused the folder %1: %2").arg(folder, why));
+        if (const Phrase why = areas.refuseFolder(folder); !why.isEmpty()) {
+            failed({IdsRefusedFolder, {folder}, {why}});
             continue;
         }
         if (!exists(folder)) continue;
         if (::rmdir(folder.toUtf8().constData()) == 0)
-            say(QStringLiteral("removed the folder %1").arg(folder));
+            say({IdsRemovedFolder, {folder}});
         else if (errno == ENOTEMPTY || errno == EEXIST)
-            keep(folder, QStringLiteral("it still holds files that stay"));
+            keep(folder, {IdsFolderInUse});
         else
-            failed(
-                QStringLiteral("could not remove the folder %1: %2").arg(folder, errorText(errno)));
+            failed({IdsCouldNotRemoveFolder, {folder, errorText(errno)}});
     }
-    say(result.ok() ? QStringLiteral("uninstall complete")
-                    : QStringLiteral("uninstall finished; %1 thing(s) not removed or restored")
-                          .arg(result.failures.size()));
+    if (result.ok())
+        say({IdsUninstallComplete});
+    else
+        say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
     return result;
 }
 

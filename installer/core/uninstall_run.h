@@ -8,6 +8,7 @@
 
 #include "install_log.h"
 #include "install_record.h"
+#include "phrase.h"
 
 #include "platform/registry.h"
 #include "platform/system_folders.h"
@@ -15,10 +16,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace vorn::setup {
 
 struct UninstallResult {
+    // In the language of the run's lines.
     QStringList kept;     // what stays, and why
     QStringList failures; // recorded things not removed or restored, and refused paths
 
@@ -27,8 +30,10 @@ struct UninstallResult {
 
 class UninstallRun {
 public:
+    // The lines the run reports, its result and its refusals are in `language`; the
+    // log has them in English.
     UninstallRun(const platform::SystemFolders &folders, platform::RegistryStore *registry,
-                 const InstallLog &log);
+                 const InstallLog &log, Language language = Language::English);
 
     // Finds the installation in `dir`, or, with an empty dir, the one that the
     // product's uninstall entry names (productFolder: the folder value of setup.ini),
@@ -37,17 +42,23 @@ public:
     bool locate(const QString &dir, const QString &productFolder, const QString &recordBeside,
                 QString *error);
     const InstallRecord &record() const { return record_; }
+    Language language() const { return language_; }
 
     // Runs the uninstall; `report` receives one line per action.
     UninstallResult run(bool removeData, const std::function<void(const QString &)> &report);
 
 private:
-    bool sharedWithAnotherProduct(const OwnedFile &file) const;
+    bool sharedWithAnotherProduct(const OwnedFile &file);
+    QList<InstallRecord> readOtherRecords() const;
 
     platform::SystemFolders folders_;
     platform::RegistryStore *registry_;
     const InstallLog &log_;
+    Language language_;
     InstallRecord record_;
+    // The records of the other installed products, read when the first font is
+    // about to be removed and kept for the rest of the run.
+    std::optional<QList<InstallRecord>> otherRecords_;
 };
 
 } // namespace vorn::setup

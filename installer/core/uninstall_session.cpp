@@ -1,39 +1,37 @@
 #include "uninstall_session.h"
 
+#include "phrase.h"
+
 namespace vorn::setup {
 
-QString uninstallQuestion(const QString &productName, const QString &location, Language language) {
-    return language == Language::Chinese
-               ? QStringLiteral("要从 %2 卸载 %1 吗？\n试验记录数据库和设置文件将被保留。")
-                     .arg(productName, location)
-               : QStringLiteral("Remove %1 from %2?\nThe testing-record databases and the "
-                                "settings file are kept.")
-                     .arg(productName, location);
+QString uninstallQuestion(const QString &productName, const QString &location, bool removeData,
+                          Language language) {
+    return Phrase{removeData ? IdsUninstallQuestionRemovingData : IdsUninstallQuestion,
+                  {productName, location}}
+        .in(language);
 }
 
 QString uninstallSummary(const UninstallResult &result, Language language) {
-    const bool chinese = language == Language::Chinese;
-    QString text =
-        result.ok()
-            ? (chinese ? QStringLiteral("卸载完成。") : QStringLiteral("The product was removed."))
-            : (chinese ? QStringLiteral("以下内容未能删除或恢复：\n")
-                       : QStringLiteral("These were not removed or restored:\n")) +
-                  result.failures.join(u'\n');
+    QString text = result.ok() ? loadString(IdsUninstallDone, language)
+                               : loadString(IdsUninstallNotDone, language) + u'\n' +
+                                     result.failures.join(u'\n');
     if (!result.kept.isEmpty())
-        text += (chinese ? QStringLiteral("\n\n保留：\n") : QStringLiteral("\n\nKept:\n")) +
+        text += QStringLiteral("\n\n") + loadString(IdsUninstallKeptList, language) + u'\n' +
                 result.kept.join(u'\n');
     return text;
 }
 
-int runUninstallSession(UninstallRun &run, bool removeData, Language language,
-                        const QString &caption, SetupPrompts &prompts, InstallProgress &progress) {
-    if (!prompts.askYesNo(uninstallQuestion(run.record().name, run.record().location, language),
+int runUninstallSession(UninstallRun &run, bool removeData, const QString &caption,
+                        SetupPrompts &prompts, UninstallView &view) {
+    const InstallRecord &record = run.record();
+    const Language language = run.language();
+    if (!prompts.askYesNo(uninstallQuestion(record.name, record.location, removeData, language),
                           caption))
         return 1;
-    const int steps =
-        int(run.record().files.size() + run.record().folders.size() + run.record().replaced.size() +
-            run.record().keys.size() + run.record().values.size()) +
-        2;
+    InstallProgress &progress = view.showProgress();
+    const int steps = int(record.files.size() + record.folders.size() + record.replaced.size() +
+                          record.keys.size() + record.values.size()) +
+                      2;
     int done = 0;
     const UninstallResult result = run.run(removeData, [&](const QString &line) {
         progress.setStatus(line);

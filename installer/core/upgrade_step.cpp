@@ -1,5 +1,6 @@
 #include "upgrade_step.h"
 
+#include "file_digest.h"
 #include "install_engine.h"
 #include "module_step.h"
 #include "owned_areas.h"
@@ -18,11 +19,12 @@ void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
             std::any_of(written.cbegin(), written.cend(),
                         [&](const JournalEntry &entry) { return entry.path == file.path; });
         if (writtenAgain || !QFileInfo::exists(file.path)) continue;
-        if (const QString why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
-            engine.fail(QStringLiteral("upgrade: refused %1: %2").arg(file.path, why));
+        if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
+            engine.fail(QStringLiteral("upgrade: refused %1: %2")
+                            .arg(file.path, why.in(Language::English)));
             continue;
         }
-        if (digestOf(file.path) != file.digest) {
+        if (!matchesDigest(file.path, file.digest)) {
             log.write(
                 QStringLiteral("upgrade: kept %1 (changed since its installation)").arg(file.path));
             continue;

@@ -1,37 +1,37 @@
 #include "uninstall_window.h"
 
 #include "unattended_uninstall.h"
-#include "uninstall_session.h"
 #include "widget_prompts.h"
+#include "window_caption.h"
 
-#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace vorn::setup::ui {
 
-CUninstallDlg::CUninstallDlg(const QString &title, QWidget *parent) : QDialog(parent) {
-    setWindowTitle(title);
+CUninstallDlg::CUninstallDlg(const QString &caption, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      progress_(this, QString()) {
+    setCaption(this, caption);
     auto *layout = new QVBoxLayout(this);
-    bar_ = new QProgressBar;
-    bar_->setRange(0, 100);
-    status_ = new QLabel;
-    status_->setMinimumWidth(480);
-    layout->addWidget(bar_);
-    layout->addWidget(status_);
+    // Paths can be long: the line shows what fits and the window keeps its width.
+    status()->setMinimumWidth(480);
+    status()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status()->setTextFormat(Qt::PlainText);
+    layout->addWidget(status());
+    layout->addWidget(bar());
 }
 
-void CUninstallDlg::setProgress(int position) {
-    bar_->setValue(position);
+InstallProgress &CUninstallDlg::showProgress() {
+    show();
+    emit progressShown();
+    return progress_;
 }
 
-void CUninstallDlg::setStatus(const QString &text) {
-    status_->setText(text);
-}
-
-void CUninstallDlg::pause(int) {
-    QApplication::processEvents();
+void CUninstallDlg::closeEvent(QCloseEvent *event) {
+    event->ignore();
 }
 
 } // namespace vorn::setup::ui
@@ -41,19 +41,17 @@ namespace vorn::setup {
 int uninstallWithWindows(const SetupOptions &options, const InstallEnvironment &environment,
                          Language language) {
     ui::WidgetPrompts prompts(language, nullptr);
-    UninstallRun run(environment.folders, environment.registry, environment.log);
+    UninstallRun run(environment.folders, environment.registry, environment.log, language);
     QString error;
     if (!run.locate(options.dir, environment.config->folder,
                     recordBesideProgram(environment.config->setupFolder), &error)) {
-        environment.log.write(QStringLiteral("uninstall: refused: ") + error);
         prompts.showMessage(error, QString());
         return 1;
     }
     ui::CUninstallDlg window(run.record().name);
-    window.show();
-    prompts.setOwner(&window);
-    return runUninstallSession(run, options.removeData, language, run.record().name, prompts,
-                               window);
+    QObject::connect(&window, &ui::CUninstallDlg::progressShown, &window,
+                     [&] { prompts.setOwner(&window); });
+    return runUninstallSession(run, options.removeData, run.record().name, prompts, window);
 }
 
 } // namespace vorn::setup

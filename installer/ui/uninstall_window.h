@@ -1,27 +1,34 @@
 #pragma once
 #include "install_engine.h"
-#include "install_progress.h"
+#include "progress_status.h"
 #include "setup_options.h"
+#include "uninstall_session.h"
 
 #include <QDialog>
 
-class QLabel;
-class QProgressBar;
-
 namespace vorn::setup::ui {
 
-// The uninstall's progress window: a bar and the line of the current action.
-class CUninstallDlg : public QDialog, public InstallProgress {
+// The uninstall's progress window: the bar and the line of the current action. It
+// opens when the session shows the progress, after the user has confirmed, and it
+// cannot be closed while the run goes on: the uninstall ends it.
+class CUninstallDlg : public QDialog, public UninstallView {
     Q_OBJECT
 public:
-    CUninstallDlg(const QString &title, QWidget *parent = nullptr);
-    void setProgress(int position) override;
-    void setStatus(const QString &text) override;
-    void pause(int milliseconds) override;
+    explicit CUninstallDlg(const QString &caption, QWidget *parent = nullptr);
+    InstallProgress &showProgress() override;
+    QLabel *status() const { return progress_.status(); }
+    QProgressBar *bar() const { return progress_.bar(); }
+    void reject() override {}
+
+signals:
+    // The window is on screen: boxes from now on belong to it.
+    void progressShown();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QProgressBar *bar_;
-    QLabel *status_;
+    ProgressStatus progress_;
 };
 
 } // namespace vorn::setup::ui

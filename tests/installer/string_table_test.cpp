@@ -1,7 +1,9 @@
 #include "folder_choice.h"
+#include "phrase.h"
 #include "progress_counter.h"
 #include "string_table.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace vorn::setup;
@@ -37,6 +39,33 @@ TEST(StringTable, EveryIdHasBothLanguages) {
         EXPECT_FALSE(loadString(id, Language::English).isEmpty()) << id;
         EXPECT_FALSE(loadString(id, Language::Chinese).isEmpty()) << id;
     }
+}
+
+TEST(StringTable, UninstallTextsHaveBothLanguagesWithTheSamePlaceHolders) {
+    const QRegularExpression placeHolder(QStringLiteral("%[1-9]"));
+    const auto placeHolders = [&](const QString &text) {
+        QStringList found;
+        for (const auto &match : placeHolder.globalMatch(text))
+            found << match.captured();
+        found.sort();
+        return found;
+    };
+    for (int id = IdsUninstallQuestion; id <= IdsCouldNotRestoreKey; ++id) {
+        const QString english = loadString(id, Language::English);
+        if (english.isEmpty()) continue; // a gap between the groups
+        const QString chinese = loadString(id, Language::Chinese);
+        EXPECT_FALSE(chinese.isEmpty()) << id;
+        EXPECT_EQ(placeHolders(english), placeHolders(chinese)) << id;
+    }
+}
+
+TEST(Phrase, FillsItsPlaceHoldersOnceWithReasonsInTheSameLanguage) {
+    // A file name holding "%2" must not take the reason's place.
+    const Phrase kept(IdsKept, {"/opt/a%2b"}, {Phrase(IdsEarlierFile, {"/opt/x"})});
+    EXPECT_EQ(kept.in(Language::English), "kept /opt/a%2b (the earlier /opt/x)");
+    EXPECT_EQ(kept.in(Language::Chinese), "保留 /opt/a%2b（原来的 /opt/x）");
+    EXPECT_EQ(fillPlaceHolders("%1 of %3 at 100%", {"a"}), "a of %3 at 100%");
+    EXPECT_TRUE(Phrase().in(Language::English).isEmpty());
 }
 
 TEST(FolderChoice, PathRules) {

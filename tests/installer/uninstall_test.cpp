@@ -230,26 +230,41 @@ TEST_F(UninstallTest, RecordOfAnotherInstallationIsRefused) {
 }
 
 TEST_F(UninstallTest, WindowedUninstallAsksFirstAndShowsWhatItKept) {
+    struct ShownView : UninstallView {
+        RecordingProgress shown;
+        bool opened = false;
+        InstallProgress &showProgress() override {
+            opened = true;
+            return shown;
+        }
+    };
     ASSERT_TRUE(run().filter("uninstall").isEmpty());
     for (const bool yes : {false, true}) {
         ScriptedPrompts asked;
         asked.yesNoAnswers = {yes};
-        RecordingProgress shown;
-        UninstallRun uninstall(env.folders, registry.get(), env.log);
+        ShownView view;
+        UninstallRun uninstall(env.folders, registry.get(), env.log, Language::Chinese);
         ASSERT_TRUE(uninstall.locate(installPath, {}, {}, nullptr));
-        const int status =
-            runUninstallSession(uninstall, false, Language::Chinese, "Vorn Test", asked, shown);
+        const int status = runUninstallSession(uninstall, false, "Vorn Test", asked, view);
         ASSERT_EQ(asked.asked.size(), 1);
         EXPECT_TRUE(asked.asked[0].startsWith("要从 " + installPath + " 卸载 Vorn Test 吗？"))
             << asked.asked[0].toStdString();
         EXPECT_EQ(status, yes ? 0 : 1);
+        EXPECT_EQ(view.opened, yes); // no progress window behind the question
         EXPECT_EQ(QFile::exists(installPath + "bin/tool"), !yes); // No touches nothing
         if (!yes) continue;
+        const RecordingProgress &shown = view.shown;
         EXPECT_EQ(shown.positions.value(shown.positions.size() - 1), 100);
-        EXPECT_TRUE(shown.statuses.contains("removed " + installPath + "bin/tool"));
+        EXPECT_TRUE(shown.statuses.contains("已删除 " + installPath + "bin/tool"))
+            << shown.statuses.join("\n").toStdString();
         ASSERT_EQ(asked.messages.size(), 1);
         EXPECT_TRUE(asked.messages[0].startsWith("卸载完成。"));
-        EXPECT_TRUE(asked.messages[0].contains(installPath + "data/records.mdb (user data)"));
+        EXPECT_TRUE(asked.messages[0].contains(installPath + "data/records.mdb（用户数据）"))
+            << asked.messages[0].toStdString();
+        // The log stays in English whatever the windows speak.
+        EXPECT_TRUE(readBytes(state + "install.log")
+                        .contains("uninstall: kept " + installPath.toUtf8() +
+                                  "data/records.mdb (user data)"));
     }
 }
 
