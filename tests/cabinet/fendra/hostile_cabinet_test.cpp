@@ -244,6 +244,25 @@ std::vector<HostileCase> hostileCases() {
          [&](const Scene &s) {
              expectFile(s, "a.txt", {'o', 'l', 'd'});
          }},
+        // The entry's first blocks are written before its last one fails
+        // its checksum: the entry must not appear, not even half.
+        {"checksum_fails_in_a_later_block_of_an_entry",
+         [&](Scene &s) {
+             CabSpec spec = base;
+             spec.files.push_back({.name = "big.bin", .data = pattern(100000, 9)});
+             s.write(spec);
+             std::vector<uint8_t> bytes = TempDir::read(s.cabinet);
+             bytes.back() ^= 0x01;
+             TempDir::write(s.cabinet, bytes);
+         },
+         false, false, "cabErrCorruptCabinet",
+         [&](const Scene &s) {
+             expectFile(s, "a.txt", base.files[0].data);
+             for (const auto &entry : fs::recursive_directory_iterator(s.out))
+                 EXPECT_TRUE(entry.path().filename() == "a.txt" ||
+                             entry.path().filename() == "sub" || entry.path().filename() == "b.txt")
+                     << entry.path();
+         }},
         {"entry_named_like_the_cabinet",
          [&](Scene &s) {
              CabSpec spec = base;
