@@ -47,7 +47,7 @@ bool readMainAndLengthTrees(State &state) {
     const int mainSymbols = kMainLiterals + 8 * state.slotCount;
     return readLengths(state, state.mainLengths, 0, kMainLiterals) &&
            readLengths(state, state.mainLengths, kMainLiterals, mainSymbols) &&
-           state.mainTable.build(state.mainLengths, mainSymbols) &&
+           state.mainTable.buildWithPairs(state.mainLengths, mainSymbols) &&
            readLengths(state, state.lengthLengths, 0, kLengthSymbols) &&
            state.lengthTable.build(state.lengthLengths, kLengthSymbols);
 }

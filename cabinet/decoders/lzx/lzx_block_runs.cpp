@@ -2,35 +2,44 @@
 // of uncompressed blocks. This is where an LZX folder spends its time.
 //
 // Bit buffer. `BitReader` keeps up to 63 unread bits left-aligned in a 64-bit
-// word. The hot loop refills it once per iteration with one unaligned 8-byte
-// load, the four 16-bit words swapped into reading order and ORed in below
-// the unread bits; whole words are counted, so a refill leaves 48 to 63 bits
-// and never branches. 48 bits cover two main-tree codes and a length code
-// (16 bits each); the extra bits of a distance (at most 17, plus a 7-bit
-// aligned code) get a second refill.
+// word. A refill is one unaligned 8-byte load, the four 16-bit words swapped
+// into reading order and ORed in below the unread bits; whole words are
+// counted, so a refill leaves 48 to 63 bits and never branches. The hot loop
+// refills once per two literal entries, and twice per match: before its
+// length code (48 bits cover the length code, 17 extra bits and a 7-bit
+// aligned code) and after its distance, for the next main code.
 //
 // Tables. Each tree has a direct table indexed by its first bits: 12 for the
 // main tree, whose codes nearly all fit, 8 for the length tree and pretree, 7
-// for the aligned tree. An entry packs the code length and the symbol
-// (`length << 16 | symbol`), so a lookup yields both; the rare longer code
-// continues through a small binary tree, one bit per level. Tables are built
-// per block for the symbols the window's position slots allow.
+// for the aligned tree; the rare longer code continues through a small binary
+// tree, one bit per level. An entry packs the code length (low five bits, so
+// consuming is one shift) and the symbol; a main-tree entry whose code leaves
+// room for a second literal's whole code holds both literals (a pair), and
+// every literal entry lies below every match entry, so one compare separates
+// them. A match entry's symbol gives the length header and the position slot
+// by a mask and a shift; the slot's base and extra-bit count come from two
+// 51-entry tables. Tables are built per block for the symbols the window's
+// position slots allow (`lzx_huffman.h` gives the layout).
 //
-// Hot loop. While the output has room for a literal and a longest match and
-// the input holds two refills' bytes (`hasFastInput`), an iteration decodes
-// without any bound check: a main symbol; if it is a literal, a second main
-// symbol from the same refill (two literals per refill, the common case in
-// text); if one is a match, its length, slot and distance. The only check is
-// the one every match needs anyway: its source must lie inside the current
-// folder. Near the end of the output or input the careful loop takes over and
-// checks the input limit and the room left before each symbol.
+// Hot loop. While the output has room for a literal pair and a longest match
+// and the input holds two refills' bytes (`hasFastInput`), an iteration
+// decodes without any bound check: a main entry; if it is a literal entry,
+// its one or two bytes and a second main entry from the same refill (up to
+// four literals per refill, the common case in text); if one is a match, its
+// length, slot and distance. The next main entry is looked up before the
+// match is copied: the table load then overlaps the copy instead of waiting
+// for its branches. The only check is the one every match needs anyway: its
+// source must lie inside the current folder. Near the end of the output or
+// input the careful loop takes over and checks the input limit and the room
+// left before each symbol (it takes a pair's first literal only).
 //
-// Copies. A match whose source and destination are at least 8 bytes apart
-// and do not wrap around the window is copied in 8-byte words (16-byte ones
-// when it is long and they are 16 apart), the last word
-// ending exactly at the match's end: the bytes after it are still window
-// history that later matches may read, so nothing is written past a match.
-// Short and overlapping matches, and those that wrap, go byte by byte.
+// Copies. A match whose source lies at least 8 bytes back without wrapping
+// around the window is copied in chunks (two overlapping 2-, 4- or 8-byte
+// ones up to 16 bytes, then 8-byte words, 16-byte ones when the source is 16
+// or more back), the last chunk ending exactly at the match's end: the bytes
+// after it are still window history that later matches may read, so nothing
+// is written past a match. Overlapping matches closer than 8 bytes, and
+// those that wrap, go byte by byte.
 //
 // Where the time goes (perf, 2 MB window): on text the table lookups and
 // copies; on code the first load of a match's source, which misses the
@@ -50,44 +59,61 @@ template <size_t N> inline void copyChunk(uint8_t *to, const uint8_t *from) {
     std::memcpy(to, chunk, N);
 }
 
-// Copies a match of `length` bytes from `distance` back, forward byte order
-// (an overlapping source repeats bytes). The destination never passes the
-// window end; the source wraps around it.
-inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos, uint32_t distance,
-                      uint32_t length) {
-    const uint32_t src = (pos - distance) & mask;
-    const uint32_t apart = distance & mask; // source to destination, around the window
-    uint8_t *out = window + pos;
-    if (apart >= 8 && apart <= mask + 1 - 8 && src + length <= mask + 1) {
-        // Source and destination are at least 8 bytes apart, so every chunk
-        // reads bytes that are final; the last chunk ends exactly at the
-        // match end and may rewrite bytes with the same values.
-        const uint8_t *from = window + src;
-        // (A source that wraps to just ahead of the destination must stay
-        // a whole chunk ahead, or the last chunk would read bytes already
-        // overwritten.)
-        if (length >= 16 && apart >= 16 && apart <= mask + 1 - 16) {
-            uint32_t i = 0;
-            for (; i + 16 <= length; i += 16)
-                copyChunk<16>(out + i, from + i);
-            if (i < length) copyChunk<16>(out + length - 16, from + length - 16);
-        } else if (length >= 8) {
-            uint32_t i = 0;
-            for (; i + 8 <= length; i += 8)
-                copyChunk<8>(out + i, from + i);
-            if (i < length) copyChunk<8>(out + length - 8, from + length - 8);
-        } else if (length >= 4) {
+// Copies `length` (2 to kMaxMatch) bytes to `out` from `distance` bytes
+// before it in memory, distance >= 8. Every chunk reads bytes that are final
+// (they lie at least a chunk behind what it writes); the last chunk ends
+// exactly at the match end, rewriting bytes with the same values, so nothing
+// past the match changes: those bytes are still window history.
+[[gnu::always_inline]] inline void copyNear(uint8_t *out, uint32_t distance, uint32_t length) {
+    const uint8_t *from = out - distance;
+    if (length <= 8) {
+        if (length >= 4) {
             copyChunk<4>(out, from);
             copyChunk<4>(out + length - 4, from + length - 4);
         } else {
-            out[0] = from[0];
-            out[1] = from[1];
-            if (length == 3) out[2] = from[2];
+            copyChunk<2>(out, from);
+            copyChunk<2>(out + length - 2, from + length - 2);
         }
         return;
     }
+    if (length <= 16) {
+        copyChunk<8>(out, from);
+        copyChunk<8>(out + length - 8, from + length - 8);
+        return;
+    }
+    uint32_t i = 0;
+    if (distance >= 16) {
+        for (; i + 16 <= length; i += 16)
+            copyChunk<16>(out + i, from + i);
+        if (i < length) copyChunk<16>(out + length - 16, from + length - 16);
+        return;
+    }
+    for (; i + 8 <= length; i += 8)
+        copyChunk<8>(out + i, from + i);
+    if (i < length) copyChunk<8>(out + length - 8, from + length - 8);
+}
+
+// Copies a match of `length` bytes from `distance` back, forward byte order
+// (an overlapping source repeats bytes). The destination never passes the
+// window end; the source may wrap around it.
+[[gnu::always_inline]] inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos,
+                                             uint32_t distance, uint32_t length) {
+    if (distance >= 8 && distance <= pos) [[likely]] {
+        copyNear(window + pos, distance, length);
+        return;
+    }
+    const uint32_t src = (pos - distance) & mask;
     for (uint32_t i = 0; i < length; ++i)
-        out[i] = window[(src + i) & mask];
+        window[pos + i] = window[(src + i) & mask];
+}
+
+// Stores the one or two literals of a literal entry at `out`: the first byte,
+// then the last (the same byte again for a single literal).
+inline uint32_t putLiterals(uint8_t *out, uint32_t entry) {
+    const uint32_t n = entryLiterals(entry);
+    out[0] = static_cast<uint8_t>(entry >> 8);
+    out[n - 1] = static_cast<uint8_t>(entry >> 16);
+    return n;
 }
 
 // One match: its length and distance from the symbol `m - 256 = 8 * slot +
@@ -98,45 +124,53 @@ template <bool Aligned, bool Fast> struct MatchDecoder {
     const State &state;
     uint32_t r0, r1, r2;
 
-    inline uint32_t length(BitReader &in, int header) const {
-        uint32_t length = static_cast<uint32_t>(header);
+    inline uint32_t length(BitReader &in, uint32_t header) const {
+        uint32_t length = header;
         if (length == 7) length = static_cast<uint32_t>(state.lengthTable.decode(in)) + 7;
         return length + kMinMatch;
     }
 
-    inline uint32_t distance(BitReader &in, int slot) {
+    inline uint32_t distance(BitReader &in, uint32_t slot) {
         uint32_t distance;
-        if (slot == 0) return r0;
-        if (slot == 1) {
-            distance = r1;
+        if (slot >= 3) [[likely]] {
+            // The hot loop refilled before the length code: 48 bits cover
+            // it (16), the extra bits (17) and an aligned code (7).
+            if (!Fast) in.refill();
+            const int extraBits = kExtraBits[slot];
+            distance = kSlotBase[slot] - 2;
+            if (Aligned && extraBits >= 3) {
+                distance += in.take(extraBits - 3) << 3;
+                distance += static_cast<uint32_t>(state.alignedTable.decode(in));
+            } else {
+                distance += in.take(extraBits);
+            }
+            r2 = r1;
             r1 = r0;
             r0 = distance;
             return distance;
         }
-        if (slot == 2) {
+        if (slot == 0) return r0;
+        if (slot == 1) {
+            distance = r1;
+            r1 = r0;
+        } else {
             distance = r2;
             r2 = r0;
-            r0 = distance;
-            return distance;
         }
-        if (Fast)
-            in.refillFast();
-        else
-            in.refill();
-        const int extraBits = kExtraBits[slot];
-        distance = kSlotBase[slot] - 2;
-        if (Aligned && extraBits >= 3) {
-            distance += in.take(extraBits - 3) << 3;
-            distance += static_cast<uint32_t>(state.alignedTable.decode(in));
-        } else {
-            distance += in.take(extraBits);
-        }
-        r2 = r1;
-        r1 = r0;
         r0 = distance;
         return distance;
     }
 };
+
+// The match symbol of a main-tree entry that is not a literal: header in
+// the low three bits, position slot above (main symbols 256 + 8 * slot +
+// header).
+inline uint32_t matchHeader(uint32_t entry) {
+    return (entry >> 16) & 7;
+}
+inline uint32_t matchSlot(uint32_t entry) {
+    return (entry >> 19) - static_cast<uint32_t>(kMainLiterals / 8);
+}
 
 template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     // A local copy of the bit input: window stores (bytes, which may alias
@@ -146,6 +180,7 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     const uint32_t mask = state.windowMask;
     uint32_t pos = state.windowPos;
     const uint32_t end = pos + count;
+    const auto &mainTable = state.mainTable;
     // pos + reachBase is how far back a match at pos may reach: the folder's
     // bytes before the run plus those the run has written (unsigned wrap-around
     // cancels out).
@@ -155,26 +190,36 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
         return distance <= pos + reachBase && distance <= windowSize;
     };
 
-    // Hot loop: one iteration decodes a literal, two literals, or a
-    // literal-or-nothing and a match, without bound checks. Its guard leaves
-    // room for the longest match after a literal and two refills' input.
+    // Hot loop: one iteration decodes two literal entries (each one or two
+    // literals), or up to one literal entry and a match, without bound
+    // checks. Its guard leaves room for the longest match after a literal
+    // pair and two refills' input. The next main entry is looked up before
+    // the current match is copied, so that the table load overlaps the copy
+    // and survives a mispredicted copy branch; it is not consumed until the
+    // next iteration, so leaving the loop loses nothing.
     {
         MatchDecoder<Aligned, true> match{state, state.r0, state.r1, state.r2};
-        while (end - pos >= 1 + kMaxMatch && in.hasFastInput()) {
-            in.refillFast(); // >= 48 bits: two main symbols and a length symbol
-            int symbol = state.mainTable.decode(in);
-            if (symbol < kMainLiterals) {
-                window[pos++] = static_cast<uint8_t>(symbol);
-                symbol = state.mainTable.decode(in);
-                if (symbol < kMainLiterals) {
-                    window[pos++] = static_cast<uint8_t>(symbol);
+        in.refill();
+        uint32_t entry = mainTable.lookup(in);
+        while (end - pos >= 2 + kMaxMatch && in.hasFastInput()) {
+            in.consume(entryLength(entry)); // >= 32 bits left since the last refill
+            if (entry < kFirstNonLiteral) {
+                pos += putLiterals(window + pos, entry);
+                entry = mainTable.lookup(in);
+                in.consume(entryLength(entry)); // >= 16 bits left
+                if (entry < kFirstNonLiteral) {
+                    pos += putLiterals(window + pos, entry);
+                    in.refillFast();
+                    entry = mainTable.lookup(in);
                     continue;
                 }
             }
-            const int header = symbol - kMainLiterals;
-            const uint32_t length = match.length(in, header & 7);
-            const uint32_t distance = match.distance(in, header >> 3);
-            if (!reachable(distance)) {
+            in.refillFast(); // >= 48 bits: length code, extra bits, aligned code
+            const uint32_t length = match.length(in, matchHeader(entry));
+            const uint32_t distance = match.distance(in, matchSlot(entry));
+            in.refillFast();
+            entry = mainTable.lookup(in);
+            if (!reachable(distance)) [[unlikely]] {
                 state.in = in;
                 state.windowPos = pos;
                 return false;
@@ -188,7 +233,8 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
     }
 
     // Careful loop: symbol by symbol, checking the input limit and the room
-    // left before each.
+    // left before each. A pair entry gives only its first literal here, with
+    // that literal's own code length.
     MatchDecoder<Aligned, false> match{state, state.r0, state.r1, state.r2};
     bool ok = true;
     while (pos < end) {
@@ -197,14 +243,16 @@ template <bool Aligned> bool decodeRun(State &state, uint32_t count) {
             break;
         }
         in.refill();
-        const int symbol = state.mainTable.decode(in);
-        if (symbol < kMainLiterals) {
-            window[pos++] = static_cast<uint8_t>(symbol);
+        const uint32_t entry = mainTable.lookup(in);
+        if (entry < kFirstNonLiteral) {
+            const uint8_t literal = static_cast<uint8_t>(entry >> 8);
+            in.consume(entry & kPairFlag ? state.mainLengths[literal] : entryLength(entry));
+            window[pos++] = literal;
             continue;
         }
-        const int header = symbol - kMainLiterals;
-        const uint32_t length = match.length(in, header & 7);
-        const uint32_t distance = match.distance(in, header >> 3);
+        in.consume(entryLength(entry));
+        const uint32_t length = match.length(in, matchHeader(entry));
+        const uint32_t distance = match.distance(in, matchSlot(entry));
         if (length > end - pos || !reachable(distance)) {
             ok = false;
             break;

@@ -30,7 +30,8 @@ bool buildDecodeTable(const uint8_t *lengths, int symbolCount, int tableBits, ui
         if (len == 0) continue;
         const uint32_t code = next[len];
         next[len] += 1u << (kMaxCodeLength - len);
-        const uint32_t leaf = (static_cast<uint32_t>(len) << 16) | static_cast<uint32_t>(s);
+        const uint32_t leaf = static_cast<uint32_t>(s) << 16 |
+                              (static_cast<uint32_t>(s) & 0xFF) << 8 | static_cast<uint32_t>(len);
         const uint32_t index = code >> (kMaxCodeLength - tableBits);
         if (len <= tableBits) {
             const uint32_t span = 1u << (tableBits - len);
@@ -53,6 +54,27 @@ bool buildDecodeTable(const uint8_t *lengths, int symbolCount, int tableBits, ui
         *slot = leaf;
     }
     return true;
+}
+
+void pairLiterals(int tableBits, uint32_t *entries) {
+    const uint32_t size = 1u << tableBits, mask = size - 1;
+    // The second code is looked up among the single entries, so pairs are
+    // made from a copy.
+    uint32_t singles[1u << 12];
+    if (size > sizeof singles / sizeof *singles) return;
+    std::memcpy(singles, entries, size * sizeof *entries);
+    for (uint32_t i = 0; i < size; ++i) {
+        const uint32_t first = singles[i];
+        const int firstLength = entryLength(first);
+        if (first >= kFirstNonLiteral || firstLength == 0 || firstLength >= tableBits) continue;
+        const uint32_t second = singles[(i << firstLength) & mask];
+        const int secondLength = entryLength(second);
+        if (second >= kFirstNonLiteral || secondLength == 0 ||
+            secondLength > tableBits - firstLength)
+            continue;
+        entries[i] = (first & 0xFF00) | (second & 0xFF0000) | kPairFlag |
+                     static_cast<uint32_t>(firstLength + secondLength);
+    }
 }
 
 } // namespace lzx
