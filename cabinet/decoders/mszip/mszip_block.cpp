@@ -51,9 +51,15 @@
 // history, up to its end and then continuing at this block's first byte, and
 // must lie inside the folder.
 //
-// Where the time goes (perf, real headers and libraries): the chain from a
-// refill to the table load and the test of the entry's flags, then the
-// copies and the dynamic blocks' table builds.
+// Where the time goes (perf, real headers): the hot loop takes about 87%
+// of the decoder's time, mostly the chain from a refill to the table load and
+// the entry's test; the table builds of dynamic blocks 4.5%, the reading of
+// block headers and code lengths 3%, and the window copy at the end of each block with
+// the doubling of table runs 3%.
+//
+// On x86-64 the hot loop is compiled twice and the BMI2 variant runs where
+// the processor has it: shifts by a register and the masks of the bit
+// buffer are then one simple instruction each.
 #include "mszip_block.h"
 
 #include "mszip_bits.h"
