@@ -28,7 +28,7 @@
 // the first 2^len entries and doubling that run as the length grows, with
 // subtables only for codes longer than the root.
 //
-// Hot loop. While the input holds two 8-byte loads and the output has room
+// Hot loop. While the input holds three 8-byte loads and the output has room
 // for two literals, a longest match and a wide copy's overrun, an iteration
 // runs without bound checks. It starts with 56 or more bits in the buffer
 // and the root entry of its first code loaded, and drops that entry's bits
@@ -141,16 +141,16 @@ inline HuffmanEnd specialEnd(uint32_t e) {
     return entryValue(e) == kValueEndOfBlock ? HuffmanEnd::EndOfBlock : HuffmanEnd::Error;
 }
 
-// The hot loop: codes while the input has room for two eight-byte loads and
+// The hot loop: codes while the input has room for three eight-byte loads and
 // the output for two literals, a longest match and the overrun of a wide
 // copy. Leaves the bit input and out.pos at the first code it did not take.
 [[gnu::always_inline]] inline HuffmanEnd decodeFast(BitInput &in, const uint32_t *litLen,
                                                     const uint32_t *dist, Output &out) {
     constexpr uint32_t kLitMask = (1u << kLitLenRootBits) - 1;
     constexpr uint32_t kDistMask = (1u << kDistRootBits) - 1;
-    // Two refills per iteration at most, each moving up to 7 bytes on and
-    // reading 8.
-    constexpr ptrdiff_t kInMargin = 16;
+    // Two refills per iteration at most, and one more before the first,
+    // each moving up to 7 bytes on and reading 8.
+    constexpr ptrdiff_t kInMargin = 24;
     constexpr uint32_t kOutMargin = 2 + kMaxMatch + kWideCopyOverrun;
     if (out.limit <= kOutMargin) return HuffmanEnd::OutputFull;
 
