@@ -34,12 +34,14 @@
 // left before each symbol (it takes a pair's first literal only).
 //
 // Copies. A match whose source lies at least 8 bytes back without wrapping
-// around the window is copied in chunks (two overlapping 2-, 4- or 8-byte
-// ones up to 16 bytes, then 8-byte words, 16-byte ones when the source is 16
-// or more back), the last chunk ending exactly at the match's end: the bytes
-// after it are still window history that later matches may read, so nothing
-// is written past a match. Overlapping matches closer than 8 bytes, and
-// those that wrap, go byte by byte.
+// around the window, or 16 or more bytes ahead at the window's far end, is
+// copied in chunks (two overlapping 2-, 4- or 8-byte ones up to 16 bytes,
+// then 8-byte words, 16-byte ones when the source is 16 or more away), the
+// last chunk ending exactly at the match's end: the bytes after it are still
+// window history that later matches may read, so nothing is written past a
+// match. A match of 16 or more bytes from 1 to 7 back (runs of one byte, short
+// repeated patterns) writes its first 8 bytes one by one, then 8-byte words
+// from a multiple of its distance back. The rest go byte by byte.
 //
 // Where the time goes (perf, 2 MB window): on text the table lookups and
 // copies; on code the first load of a match's source, which misses the
@@ -59,13 +61,14 @@ template <size_t N> inline void copyChunk(uint8_t *to, const uint8_t *from) {
     std::memcpy(to, chunk, N);
 }
 
-// Copies `length` (2 to kMaxMatch) bytes to `out` from `distance` bytes
-// before it in memory, distance >= 8. Every chunk reads bytes that are final
-// (they lie at least a chunk behind what it writes); the last chunk ends
-// exactly at the match end, rewriting bytes with the same values, so nothing
-// past the match changes: those bytes are still window history.
-[[gnu::always_inline]] inline void copyNear(uint8_t *out, uint32_t distance, uint32_t length) {
-    const uint8_t *from = out - distance;
+// Copies `length` (2 to kMaxMatch) bytes to `out` from `from`, which lies at
+// least 8 bytes before it in memory, or 16 when `wide`, or at least 16 bytes
+// after its end. Every chunk reads bytes that are final (for a source
+// ahead, bytes no chunk has rewritten yet); the last chunk ends exactly at
+// the match end, rewriting bytes with the same values, so nothing past the
+// match changes: those bytes are still window history.
+[[gnu::always_inline]] inline void copyChunks(uint8_t *out, const uint8_t *from, uint32_t length,
+                                              bool wide) {
     if (length <= 8) {
         if (length >= 4) {
             copyChunk<4>(out, from);
@@ -82,7 +85,7 @@ template <size_t N> inline void copyChunk(uint8_t *to, const uint8_t *from) {
         return;
     }
     uint32_t i = 0;
-    if (distance >= 16) {
+    if (wide) {
         for (; i + 16 <= length; i += 16)
             copyChunk<16>(out + i, from + i);
         if (i < length) copyChunk<16>(out + length - 16, from + length - 16);
@@ -93,18 +96,50 @@ template <size_t N> inline void copyChunk(uint8_t *to, const uint8_t *from) {
     if (i < length) copyChunk<8>(out + length - 8, from + length - 8);
 }
 
+// Copies a match of `length` >= 16 bytes from `distance` (1 to 7) bytes
+// back: a repeating pattern (runs of one byte, for distance 1). The first 8
+// bytes go one by one; after them the pattern repeats every `step` bytes, a
+// multiple of the distance of at least 8, so 8-byte words copied from `step`
+// back read only bytes already final.
+inline void copyPattern(uint8_t *out, uint32_t distance, uint32_t length) {
+    static constexpr uint8_t kStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    const uint8_t *from = out - distance;
+    for (uint32_t i = 0; i < 8; ++i)
+        out[i] = from[i];
+    const uint32_t step = kStep[distance];
+    uint32_t i = 8;
+    for (; i + 8 <= length; i += 8)
+        copyChunk<8>(out + i, out + i - step);
+    if (i < length) copyChunk<8>(out + length - 8, out + length - 8 - step);
+}
+
 // Copies a match of `length` bytes from `distance` back, forward byte order
 // (an overlapping source repeats bytes). The destination never passes the
 // window end; the source may wrap around it.
 [[gnu::always_inline]] inline void copyMatch(uint8_t *window, uint32_t mask, uint32_t pos,
                                              uint32_t distance, uint32_t length) {
-    if (distance >= 8 && distance <= pos) [[likely]] {
-        copyNear(window + pos, distance, length);
-        return;
+    uint8_t *const out = window + pos;
+    if (distance <= pos) [[likely]] {
+        if (distance >= 8) [[likely]] {
+            copyChunks(out, out - distance, length, distance >= 16);
+            return;
+        }
+        if (distance > 0 && length >= 16) {
+            copyPattern(out, distance, length);
+            return;
+        }
+    } else {
+        // The source lies ahead, at the far end of the window (a match
+        // reaching back over the window start).
+        const uint32_t src = (pos - distance) & mask;
+        if (src >= pos + 16 && src + length <= mask + 1) {
+            copyChunks(out, window + src, length, true);
+            return;
+        }
     }
     const uint32_t src = (pos - distance) & mask;
     for (uint32_t i = 0; i < length; ++i)
-        window[pos + i] = window[(src + i) & mask];
+        out[i] = window[(src + i) & mask];
 }
 
 // Stores the one or two literals of a literal entry at `out`: the first byte,
