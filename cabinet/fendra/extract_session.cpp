@@ -1,5 +1,6 @@
 #include "extract_session.h"
 
+#include "cab_format.h"
 #include "cab_reader.h"
 #include "name_display.h"
 #include "output_channels.h"
@@ -72,6 +73,11 @@ std::string describeReaderError(const CabError &error) {
         text += version;
     }
     return text;
+}
+
+bool countsWhereItEnds(const EntryInfo &entry) {
+    return entry.folderIndex != cabfmt::kContinuedToNext &&
+           entry.folderIndex != cabfmt::kContinuedBoth;
 }
 
 bool isPlainCabinetName(const std::string &name) {
@@ -209,17 +215,28 @@ private:
     }
 
     int partialFile(const CabNotification &note) {
-        if (!extracting_ && s_.listed_) s_.listed_(entryOf(note));
+        if (!extracting_) count(note);
         if (options_.followWholeSet && chainIndex_ == 0 && missing_.empty() && accepted(note))
             missing_ = display(nameOf(note));
         return 0;
     }
 
     int countFile(const CabNotification &note) {
-        if (s_.listed_) s_.listed_(entryOf(note));
-        if ((options_.followWholeSet || chainIndex_ == 0) && accepted(note))
-            s_.running_ += uint32_t(note.count);
+        count(note);
         return 0;
+    }
+
+    // Adds what the extracting pass will write. A file counts where it ends:
+    // one that runs on from an earlier cabinet may be listed there only as
+    // continued, and would be missed where it begins. From the first cabinet
+    // alone, the later cabinets add only what runs on from the earlier ones,
+    // and what runs on from before the first is skipped.
+    void count(const CabNotification &note) {
+        const EntryInfo entry = entryOf(note);
+        if (s_.listed_) s_.listed_(entry);
+        if (!accepted(note) || !countsWhereItEnds(entry)) return;
+        const bool fromBefore = entry.folderIndex == cabfmt::kContinuedFromPrevious;
+        if (options_.followWholeSet || fromBefore == (chainIndex_ > 0)) s_.running_ += entry.size;
     }
 
     // An entry that cannot be written is left out with a message; the

@@ -143,6 +143,11 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> cabinets_;
 };
 
+// Whether a listed entry adds its size when the entries of a whole set are added
+// up: a file over several cabinets counts once, where it ends, since a file
+// continued from an earlier cabinet may be listed only as continued.
+bool countsWhereItEnds(const EntryInfo &entry);
+
 struct CabError;
 // The reader's error as "cabErrCorruptCabinet (the cabinet is corrupt)",
 // with the version found for cabErrUnknownVersion.

@@ -1,6 +1,5 @@
 #include "disk_space.h"
 
-#include "cab_format.h"
 #include "extract_session.h"
 
 namespace vorn::setup {
@@ -27,11 +26,7 @@ std::optional<uint64_t> unpackedSizeOf(const QString &cabinet) {
     ExtractSession session(ExtractOptions{}, quiet);
     const ExtractResult listed =
         session.list(cabinet.toStdString(), [&total](const EntryInfo &entry) {
-            // A file over several cabinets counts once, where it ends: an entry
-            // continued from a cabinet before need not have been listed there.
-            if (entry.folderIndex != cabfmt::kContinuedToNext &&
-                entry.folderIndex != cabfmt::kContinuedBoth)
-                total += roundedUp(entry.size);
+            if (countsWhereItEnds(entry)) total += roundedUp(entry.size);
         });
     if (!listed.ok) return std::nullopt;
     return total;

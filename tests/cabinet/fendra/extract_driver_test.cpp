@@ -3,6 +3,7 @@
 // messages, and the refusals that keep every write inside the destination.
 #include "cab_writer.h"
 #include "extract_driver.h"
+#include "extract_session.h"
 #include "lzx_encoder.h"
 #include "name_display.h"
 #include "output_channels.h"
@@ -287,6 +288,32 @@ TEST(ExtractDriver, FollowsSetsAndStopsAtAMissingCabinet) {
     EXPECT_EQ(TempDir::read(dir / "big"), spec.files[0].data);
     fs::remove(dir / "set2.cab");
     EXPECT_FALSE(extract(dir / "set1.cab", dir / ""));
+}
+
+// The counting pass gives the free-space check and the bar the bytes the
+// extracting pass writes, also for files that run from cabinet to cabinet
+// (a file may be listed in a later cabinet only as continued).
+TEST(ExtractSession, CountsWhatTheExtractionWrites) {
+    TempDir dir;
+    CabSpec spec;
+    spec.maxCabinetSize = 3000;
+    spec.folders[0].blockSize = 1000;
+    for (uint32_t size : {1u, 4097u, 0u, 5000u})
+        spec.files.push_back({.name = "f" + std::to_string(size), .data = pattern(size)});
+    writeCabinetFiles(spec, dir.str());
+    ASSERT_TRUE(fs::exists(dir / "set3.cab"));
+    for (const bool wholeSet : {true, false}) {
+        SCOPED_TRACE(wholeSet ? "the whole set" : "from the first cabinet");
+        NullProgress quiet;
+        ExtractOptions options;
+        options.followWholeSet = wholeSet;
+        options.testOnly = true;
+        ExtractSession session(options, quiet);
+        const ExtractResult result = session.run(dir / "set1.cab", "");
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.bytes, 1u + 4097u + 0u + 5000u);
+        EXPECT_EQ(session.total(), result.bytes);
+    }
 }
 
 TEST(OutputFiles, SafeRelativeNames) {
