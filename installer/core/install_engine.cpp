@@ -99,6 +99,12 @@ bool InstallEngine::prepareRegistryChange(const platform::RegistryChange &change
     return false;
 }
 
+bool InstallEngine::noteUnregistration(const QString &path) {
+    if (journal_.noteUnregistration(path)) return true;
+    fail(QStringLiteral("the install journal cannot be written; %1 stays registered").arg(path));
+    return false;
+}
+
 int InstallEngine::makePath(const QString &folder) {
     return journal_.makePath(folder);
 }

@@ -87,6 +87,9 @@ public:
     // Journals the state that a change to the registry store is about to alter; on
     // failure the reason is listed and false returned (the change is then not made).
     bool prepareRegistryChange(const platform::RegistryChange &change);
+    // Journals that the module copy at `path` is about to be unregistered; on failure
+    // the reason is listed and false returned (the module then stays registered).
+    bool noteUnregistration(const QString &path);
     // Creates the missing folders of `folder`, journalled.
     int makePath(const QString &folder);
     // What became of a testing-record database; a database the user kept is not the

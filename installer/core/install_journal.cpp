@@ -2,6 +2,7 @@
 
 #include "copy_tree.h"
 #include "file_digest.h"
+#include "module_step.h"
 #include "qt_text.h"
 #include "record_fields.h"
 #include "registry_journal.h"
@@ -27,6 +28,7 @@ const std::pair<JournalEntry::Type, const char *> kTypes[] = {
     {JournalEntry::Type::Folder, "folder"},
     {JournalEntry::Type::Created, "create"},
     {JournalEntry::Type::Replaced, "replace"},
+    {JournalEntry::Type::Unregistered, "unregister"},
     {JournalEntry::Type::RegistryKey, "registry-key"},
     {JournalEntry::Type::RegistryValue, "registry-value"},
 };
@@ -117,7 +119,7 @@ bool InstallJournal::append(const JournalEntry &entry) {
 const JournalEntry *InstallJournal::find(const QString &path) const {
     for (const JournalEntry &entry : entries_)
         if (entry.path == path && entry.type != JournalEntry::Type::KeepFolder &&
-            !isRegistryEntry(entry.type))
+            entry.type != JournalEntry::Type::Unregistered && !isRegistryEntry(entry.type))
             return &entry;
     return nullptr;
 }
@@ -168,6 +170,10 @@ int InstallJournal::makePath(const QString &folder) {
 
 bool InstallJournal::noteScratchFolder(const QString &folder) {
     return !isOpen() || append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}});
+}
+
+bool InstallJournal::noteUnregistration(const QString &path) {
+    return !isOpen() || append({JournalEntry::Type::Unregistered, OwnedKind::Module, path, {}});
 }
 
 bool InstallJournal::beforeRegistryChange(const platform::RegistryStore &store,
@@ -245,6 +251,15 @@ QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog
         } else if (e.type == T::ScratchFolder && kind) {
             platform::removeTree(u16(e.path));
         }
+    }
+    // Modules are registered again only now that every file is back in place: the
+    // module's own files may have been restored after its unregistration entry.
+    for (const JournalEntry &e : entries) {
+        if (e.type != T::Unregistered) continue;
+        if (const QString why = registerModule(e.path); !why.isEmpty())
+            failures << QStringLiteral("registering %1 again: %2").arg(e.path, why);
+        else
+            log.write(QStringLiteral("rollback: registered %1 again").arg(e.path));
     }
     return failures;
 }

@@ -10,6 +10,8 @@
 //   folder PATH                 a folder about to be created
 //   create KIND PATH            a file about to be created
 //   replace KIND PATH KEPT      a file about to be replaced; its old content is at KEPT
+//   unregister PATH             a module copy about to be unregistered (and removed);
+//                               the rollback registers it again once it is restored
 //   registry-key HIVE KEY present|absent
 //                               a registry key about to be made or deleted, and
 //                               whether it was there before
@@ -37,6 +39,7 @@ struct JournalEntry {
         Folder,
         Created,
         Replaced,
+        Unregistered,
         RegistryKey,
         RegistryValue
     };
@@ -67,6 +70,9 @@ public:
     int makePath(const QString &folder);
     // Notes a private temporary folder that a rollback removes with its content.
     bool noteScratchFolder(const QString &folder);
+    // Called before the module copy at `path` is unregistered, so that a rollback that
+    // brings the copy back registers it again.
+    bool noteUnregistration(const QString &path);
     // Called before `change` is made to `store`: the previous state of every key and
     // value it touches is journalled, unless an earlier change noted it already.
     bool beforeRegistryChange(const platform::RegistryStore &store,

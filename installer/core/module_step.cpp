@@ -11,7 +11,6 @@
 namespace vorn::setup {
 
 void registerModules(InstallEngine &engine, const QString &installPath) {
-    using RegisterFunction = long (*)();
     const SetupIni ini(engine.config());
     const QStringList modules = ini.numbered(QStringLiteral("Product"), QStringLiteral("RegModule"),
                                              QStringLiteral("Module"), 299);
@@ -31,18 +30,21 @@ void registerModules(InstallEngine &engine, const QString &installPath) {
         if (platform::copyFile(u16(installPath + module), u16(destination),
                                platform::CopyMode::Overwrite) != 0)
             engine.fail(QStringLiteral("copying the module %1 to %2").arg(module, modulesFolder));
-        std::string error;
-        const auto library = platform::loadLibrary(u16(destination), &error);
-        if (!library) {
-            engine.fail(QStringLiteral("loading the module %1 (%2)")
-                            .arg(destination, QString::fromStdString(error)));
-            continue;
-        }
-        if (const auto registerServer = library->function<RegisterFunction>("DllRegisterServer"))
-            registerServer();
-        else
-            engine.fail(QStringLiteral("the module %1 has no DllRegisterServer").arg(module));
+        if (const QString why = registerModule(destination); !why.isEmpty()) engine.fail(why);
     }
+}
+
+QString registerModule(const QString &path) {
+    using RegisterFunction = long (*)();
+    std::string error;
+    const auto library = platform::loadLibrary(u16(path), &error);
+    if (!library)
+        return QStringLiteral("loading the module %1 (%2)")
+            .arg(path, QString::fromStdString(error));
+    const auto registerServer = library->function<RegisterFunction>("DllRegisterServer");
+    if (!registerServer) return QStringLiteral("the module %1 has no DllRegisterServer").arg(path);
+    registerServer();
+    return {};
 }
 
 void unregisterModule(const QString &path) {

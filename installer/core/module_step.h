@@ -11,6 +11,10 @@ class InstallEngine;
 
 void registerModules(InstallEngine &engine, const QString &installPath);
 
+// Calls the DllRegisterServer of the module copy at `path`; empty, or why it could
+// not be called.
+QString registerModule(const QString &path);
+
 // Calls the DllUnregisterServer of the module copy at `path`, when it has one, before
 // the copy is removed.
 void unregisterModule(const QString &path);

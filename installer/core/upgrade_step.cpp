@@ -31,8 +31,12 @@ void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
         }
         // Kept aside first, so that a kill before the end still brings it back.
         if (!engine.prepareWrite(file.path, file.kind)) continue;
-        // A module the new version no longer ships must not stay registered.
-        if (file.kind == OwnedKind::Module) unregisterModule(file.path);
+        // A module the new version no longer ships must not stay registered; the
+        // journal notes it first, so that a rollback registers the copy again.
+        if (file.kind == OwnedKind::Module) {
+            if (!engine.noteUnregistration(file.path)) continue;
+            unregisterModule(file.path);
+        }
         if (::unlink(file.path.toUtf8().constData()) == 0)
             log.write(QStringLiteral("upgrade: removed %1 (no longer shipped)").arg(file.path));
         else

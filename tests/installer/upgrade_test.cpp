@@ -3,6 +3,9 @@
 
 #include "engine_fixture.h"
 #include "install_record.h"
+#include "interrupted_run.h"
+
+#include <sys/wait.h>
 
 using namespace vorn::setup;
 using namespace vorn::setup::test;
@@ -57,16 +60,29 @@ TEST_F(EngineTest, FailedUpgradeRestoresTheEarlierInstallation) {
 TEST_F(EngineTest, UpgradeUnregistersDroppedModulesUnlessChanged) {
     const QString modules =
         QString::fromStdU16String(vorn::platform::SystemFolders::fromProcess().modulesFolder());
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed since its installation" : "as installed");
+    // Version 1 shipping the given modules (their names and built files), installed,
+    // and version 2 without them made ready.
+    using Shipped = std::vector<std::pair<std::string, const char *>>;
+    const auto installDroppingLater = [&](const Shipped &shipped) {
         fs::remove_all(installPath.toStdString());
         fs::remove_all(payload.toStdString());
-        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=1\nRegModule=1\n"
-                 "Module1=vornprobe.so\n");
         QDir().mkpath(payload);
-        fs::copy_file(VORN_PROBE_MODULE, (payload + "vornprobe.so").toStdString());
         writeText(payload + "a.txt", "v1 a");
+        std::string ini = "[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=1\nRegModule=" +
+                          std::to_string(shipped.size()) + "\n";
+        for (size_t i = 0; i < shipped.size(); ++i) {
+            ini += "Module" + std::to_string(i + 1) + "=" + shipped[i].first + "\n";
+            fs::copy_file(shipped[i].second, payload.toStdString() + shipped[i].first);
+        }
+        writeIni(ini);
         run();
+        for (const auto &module : shipped)
+            fs::remove(payload.toStdString() + module.first);
+        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=2\n");
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since its installation" : "as installed");
+        installDroppingLater({{"vornprobe.so", VORN_PROBE_MODULE}});
         ASSERT_FALSE(engine->rolledBack());
         ASSERT_TRUE(QFile::exists(modules + "vornprobe.registered"));
         if (changed) {
@@ -75,8 +91,6 @@ TEST_F(EngineTest, UpgradeUnregistersDroppedModulesUnlessChanged) {
             module.write("patched");
         }
 
-        QFile::remove(payload + "vornprobe.so");
-        writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\nVersion=2\n");
         run();
         ASSERT_FALSE(engine->rolledBack()) << engine->rollbackMessage().toStdString();
         EXPECT_EQ(QFile::exists(modules + "vornprobe.so"), changed);
@@ -87,4 +101,32 @@ TEST_F(EngineTest, UpgradeUnregistersDroppedModulesUnlessChanged) {
         QFile::remove(modules + "vornprobe.so");
         QFile::remove(modules + "vornprobe.registered");
     }
+
+    // An upgrade killed after it unregistered and removed a dropped module (the
+    // second dropped module ends the process in its DllUnregisterServer): the next
+    // run's rollback brings the copy back and registers it again.
+    installDroppingLater({{"vornprobe.so", VORN_PROBE_MODULE}, {"zdying.so", VORN_DYING_MODULE}});
+    ASSERT_FALSE(engine->rolledBack());
+    ASSERT_TRUE(QFile::exists(modules + "vornprobe.registered"));
+    const QByteArray record = readBytes(recordPathIn(installPath));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        run();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    ASSERT_FALSE(QFile::exists(modules + "vornprobe.so"));
+    ASSERT_FALSE(QFile::exists(modules + "vornprobe.registered"));
+
+    const QString message =
+        finishInterruptedRollback(QString::fromStdU16String(env.folders.stateFolder()), env.log,
+                                  Language::English, registry.get());
+    EXPECT_EQ(message.toStdString(), "An interrupted installation was found and rolled back.");
+    EXPECT_TRUE(QFile::exists(modules + "vornprobe.so"));
+    EXPECT_TRUE(QFile::exists(modules + "vornprobe.registered"));
+    EXPECT_TRUE(QFile::exists(modules + "zdying.so"));
+    EXPECT_EQ(readBytes(recordPathIn(installPath)), record);
 }
