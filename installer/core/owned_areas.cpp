@@ -2,6 +2,7 @@
 
 #include "qt_text.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace vorn::setup {
@@ -36,7 +37,7 @@ bool isPlainPath(const QString &path) {
     return true;
 }
 
-bool noLinkBetween(const QString &area, const QString &path) {
+Way wayBelow(const QString &area, const QString &path) {
     QString folder = area;
     const QStringList parts = path.mid(area.size()).split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -45,10 +46,13 @@ bool noLinkBetween(const QString &area, const QString &path) {
         struct stat st {};
         const int error =
             i == 0 ? ::stat(folder.toUtf8().constData(), &st) : lstatFolder(folder, st);
-        if (error != 0 || !S_ISDIR(st.st_mode)) return false;
+        // A folder that is no longer there holds nothing: whatever the path named below
+        // it is gone as well. Any other failure may hide something, so it stays unsafe.
+        if (error != 0) return errno == ENOENT ? Way::Gone : Way::Unsafe;
+        if (!S_ISDIR(st.st_mode)) return Way::Unsafe;
         if (i + 1 < parts.size()) folder += parts[i] + u'/';
     }
-    return true;
+    return Way::Clear;
 }
 
 OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &folders)
@@ -93,7 +97,8 @@ Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
             return {IdsLauncherOutside, {menu_, desktop_}};
         }
     }
-    if (!noLinkBetween(area, path)) return {IdsLinkOnTheWay};
+    // A path whose folders are gone is not refused: the caller finds it already gone.
+    if (wayBelow(area, path) == Way::Unsafe) return {IdsLinkOnTheWay};
     return {};
 }
 
@@ -106,7 +111,7 @@ Phrase OwnedAreas::refuseFolder(const QString &path) const {
             struct stat st {};
             if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode)) return {IdsLinkOnTheWay};
             if (lstatFolder(folder, st) == 0 && !S_ISDIR(st.st_mode)) return {IdsNotAFolder};
-            if (!noLinkBetween(area, folder)) return {IdsLinkOnTheWay};
+            if (wayBelow(area, folder) == Way::Unsafe) return {IdsLinkOnTheWay};
             return {};
         }
     }
@@ -118,7 +123,7 @@ Phrase OwnedAreas::refuseKeptCopy(const QString &path) const {
     const qsizetype slash = rest.indexOf(u'/');
     if (!isPlainPath(path) || !path.startsWith(temp_) ||
         !rest.startsWith(QLatin1String("vorn-kept-")) || slash < 0 ||
-        rest.indexOf(u'/', slash + 1) >= 0 || !noLinkBetween(temp_, path))
+        rest.indexOf(u'/', slash + 1) >= 0 || wayBelow(temp_, path) == Way::Unsafe)
         return {IdsNotAKeptCopy};
     return {};
 }

@@ -37,8 +37,10 @@ private:
 // True for an absolute path without "." or ".." parts and without doubled '/'.
 bool isPlainPath(const QString &path);
 
-// True when no folder from `area` (ending with '/') down to the parent of `path` is
-// a symbolic link or anything but a folder.
-bool noLinkBetween(const QString &area, const QString &path);
+// How the folders from `area` (ending with '/') down to the parent of `path` are:
+// all real folders (Clear), one of them no longer there (Gone: nothing below it can
+// be removed or reached), or one a symbolic link or anything but a folder (Unsafe).
+enum class Way { Clear, Gone, Unsafe };
+Way wayBelow(const QString &area, const QString &path);
 
 } // namespace vorn::setup

@@ -161,7 +161,7 @@ TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
         const char *name;
         QString addition; // lines added to the record
         std::function<void()> prepare;
-        QString refused;
+        QString refused; // empty: nothing is refused and the uninstall completes
     };
     const QString home = sandbox.path("home");
     const Case cases[] = {
@@ -192,6 +192,10 @@ TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
                        0);
          },
          "a symbolic link lies on its way"},
+        {"a recorded sub-folder deleted before the uninstall",
+         "",
+         [&] { QDir(installPath + "doc").removeRecursively(); },
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,10 +206,15 @@ TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
         record.write(c.addition.toUtf8());
         record.close();
         const UninstallResult result = uninstall(true);
-        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.ok(), c.refused.isEmpty()) << result.failures.join("\n").toStdString();
         EXPECT_EQ(result.failures.filter(c.refused).size(), result.failures.size())
             << result.failures.join("\n").toStdString();
-        EXPECT_FALSE(result.failures.isEmpty());
+        EXPECT_EQ(result.failures.isEmpty(), c.refused.isEmpty());
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(lines.contains("already gone: " + installPath + "doc/readme.txt"))
+                << lines.join("\n").toStdString();
+            EXPECT_FALSE(QFile::exists(installPath));
+        }
         expectOutsideIntact();
         EXPECT_EQ(readBytes(outside + "doc/readme.txt"),
                   QFile::exists(outside + "doc") ? "hello" : "");
