@@ -1,5 +1,6 @@
 #include "owned_areas.h"
 
+#include "folder_choice.h"
 #include "qt_text.h"
 
 #include <cerrno>
@@ -22,10 +23,6 @@ bool strictlyBelow(const QString &path, const QString &area) {
 
 bool directlyIn(const QString &path, const QString &folder) {
     return strictlyBelow(path, folder) && !path.mid(folder.size()).contains(u'/');
-}
-
-QString withSlash(const QString &path) {
-    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 } // namespace
@@ -56,10 +53,10 @@ Way wayBelow(const QString &area, const QString &path) {
 }
 
 OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &folders)
-    : location_(withSlash(location)), fonts_(qs(folders.fontFolder())),
+    : location_(withTrailingSlash(location)), fonts_(qs(folders.fontFolder())),
       modules_(qs(folders.modulesFolder())), menu_(qs(folders.programMenuFolder())),
       desktop_(qs(folders.desktopFolder())), icons_(qs(folders.iconFolder())),
-      temp_(qs(folders.tempFolder())), home_(withSlash(qEnvironmentVariable("HOME"))) {}
+      temp_(qs(folders.tempFolder())), home_(withTrailingSlash(qEnvironmentVariable("HOME"))) {}
 
 Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
     if (!isPlainPath(path) || path.endsWith(u'/')) return {IdsNotPlainFile};
@@ -103,14 +100,16 @@ Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
 }
 
 Phrase OwnedAreas::refuseFolder(const QString &path) const {
-    const QString folder = withSlash(path);
+    const QString folder = withTrailingSlash(path);
     if (!isPlainPath(folder)) return {IdsNotPlainFolder};
     if (folder == QLatin1String("/") || folder == home_) return {IdsNeverRemoved};
     for (const QString &area : {location_, fonts_, modules_, menu_, desktop_, icons_}) {
         if (folder.startsWith(area) || area.startsWith(folder)) {
             struct stat st {};
-            if (lstatFolder(folder, st) == 0 && S_ISLNK(st.st_mode)) return {IdsLinkOnTheWay};
-            if (lstatFolder(folder, st) == 0 && !S_ISDIR(st.st_mode)) return {IdsNotAFolder};
+            if (lstatFolder(folder, st) == 0) {
+                if (S_ISLNK(st.st_mode)) return {IdsLinkOnTheWay};
+                if (!S_ISDIR(st.st_mode)) return {IdsNotAFolder};
+            }
             if (wayBelow(area, folder) == Way::Unsafe) return {IdsLinkOnTheWay};
             return {};
         }
