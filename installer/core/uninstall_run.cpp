@@ -63,22 +63,20 @@ bool UninstallRun::locate(const QString &dir, const QString &productFolder,
         return false;
     };
     QString location;
-    if (!dir.isEmpty()) {
-        location = withTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
-    } else if (registry_ && !productFolder.isEmpty() &&
-               !installedLocation(*registry_, productFolder).isEmpty()) {
+    if (!dir.isEmpty()) location = withTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
+    if (location.isEmpty() && registry_ && !productFolder.isEmpty())
         location = installedLocation(*registry_, productFolder);
-    } else if (!recordBeside.isEmpty() && QFileInfo::exists(recordBeside)) {
+    if (location.isEmpty() && !recordBeside.isEmpty() && QFileInfo::exists(recordBeside)) {
         location = QFileInfo(recordBeside).absolutePath();
         location = withTrailingSlash(location.left(location.lastIndexOf(u'/')));
-    } else {
-        return refuse({IdsNoInstallation});
     }
+    if (location.isEmpty()) return refuse({IdsNoInstallation});
     QString why;
     const std::optional<InstallRecord> record = readRecord(recordPathIn(location), &why);
     if (!record) return refuse({IdsNoRecord, {location, why}});
     // A record copied from another installation names that installation's folder.
-    if (canonical(record->location).isEmpty() || canonical(record->location) != canonical(location))
+    const QString recorded = canonical(record->location);
+    if (recorded.isEmpty() || recorded != canonical(location))
         return refuse({IdsForeignRecord, {location, record->location}});
     record_ = *record;
     return true;
@@ -88,13 +86,14 @@ QList<InstallRecord> UninstallRun::readOtherRecords() const {
     QList<InstallRecord> others;
     if (!registry_) return others;
     const QString root = uninstallKeyFor(QString());
+    const QString own = canonical(record_.location);
     for (const std::u16string &name : registry_->subKeys(Hive::LocalMachine, u16(root))) {
         platform::RegValue value;
         if (registry_->queryValue(Hive::LocalMachine, u16(root + u'\\' + qs(name)),
                                   u"InstallLocation", value) != platform::RegStatus::Ok)
             continue;
         const QString location = qs(value.text().value_or(std::u16string()));
-        if (location.isEmpty() || canonical(location) == canonical(record_.location)) continue;
+        if (location.isEmpty() || canonical(location) == own) continue;
         if (auto other = readRecord(recordPathIn(location), nullptr)) others << std::move(*other);
     }
     return others;
