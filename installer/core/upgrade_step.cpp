@@ -6,6 +6,7 @@
 #include "owned_areas.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <unistd.h>
 
 namespace vorn::setup {
@@ -14,11 +15,12 @@ void removeDroppedFiles(InstallEngine &engine, const InstallRecord &earlier,
                         const QList<JournalEntry> &written) {
     const OwnedAreas areas(earlier.location, engine.environment().folders);
     const InstallLog &log = engine.environment().log;
+    // The paths this run wrote, looked up for every earlier file.
+    QSet<QString> writtenPaths;
+    for (const JournalEntry &entry : written)
+        writtenPaths.insert(entry.path);
     for (const OwnedFile &file : earlier.files) {
-        const bool writtenAgain =
-            std::any_of(written.cbegin(), written.cend(),
-                        [&](const JournalEntry &entry) { return entry.path == file.path; });
-        if (writtenAgain || !QFileInfo::exists(file.path)) continue;
+        if (writtenPaths.contains(file.path) || !QFileInfo::exists(file.path)) continue;
         if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
             engine.fail(QStringLiteral("upgrade: refused %1: %2")
                             .arg(file.path, why.in(Language::English)));
