@@ -9,8 +9,9 @@
 // a quarter of the chain, when the match in hand is already good). Short
 // matches may not reach far back: the minimum length grows with the
 // distance, since a far source saves little and costs the decoder a cache
-// miss. Chain depth and nice length grow with the window, so that small
-// windows stay fast and large ones find the far matches they exist for.
+// miss. The nice length grows with the window, so that large windows find
+// the long far matches they exist for, while the chain depth shrinks, as
+// every link of a large window is a cache miss.
 #pragma once
 
 #include "hash_chain_finder.h"
