@@ -145,31 +145,31 @@ void lzxBlocksBeforeStart(CabSpec &spec) {
     spec.files[1].sizeOverride = 7;
 }
 
+// The destination holds a link named a.txt to outside/target: the entry
+// takes the link's place and nothing is written through it; the target
+// exists afterwards only if it did before.
+HostileCase linkNamedLikeAnEntry(const char *title, const std::string &target, bool targetExists) {
+    static const CabSpec base = twoFiles();
+    return {title,
+            [target](Scene &s) {
+                s.write(base);
+                s.link(s.outside + "/" + target, "a.txt");
+            },
+            true,
+            true,
+            "",
+            [target, targetExists](const Scene &s) {
+                expectFile(s, "a.txt", base.files[0].data);
+                EXPECT_EQ(fs::exists(s.outside + "/" + target), targetExists) << target;
+            }};
+}
+
 std::vector<HostileCase> hostileCases() {
     static const CabSpec base = twoFiles();
     return {
-        {"symlink_to_a_file",
-         [&](Scene &s) {
-             s.write(base);
-             s.link(s.outside + "/victim.txt", "a.txt");
-         },
-         true, true, "", [&](const Scene &s) { expectFile(s, "a.txt", base.files[0].data); }},
-        {"symlink_to_a_folder",
-         [&](Scene &s) {
-             s.write(base);
-             s.link(s.outside + "/victimdir", "a.txt");
-         },
-         true, true, "", [&](const Scene &s) { expectFile(s, "a.txt", base.files[0].data); }},
-        {"dangling_symlink",
-         [&](Scene &s) {
-             s.write(base);
-             s.link(s.outside + "/created.txt", "a.txt");
-         },
-         true, true, "",
-         [&](const Scene &s) {
-             expectFile(s, "a.txt", base.files[0].data);
-             EXPECT_FALSE(fs::exists(s.outside + "/created.txt"));
-         }},
+        linkNamedLikeAnEntry("symlink_to_a_file", "victim.txt", true),
+        linkNamedLikeAnEntry("symlink_to_a_folder", "victimdir", true),
+        linkNamedLikeAnEntry("dangling_symlink", "created.txt", false),
         {"link_in_a_folder_part",
          [&](Scene &s) {
              s.write(base);
