@@ -164,6 +164,22 @@ HostileCase linkNamedLikeAnEntry(const char *title, const std::string &target, b
             }};
 }
 
+// set1.cab alone, naming `next` as its next cabinet: the library's driver,
+// which extracts from the first cabinet only, succeeds; the tool, which
+// follows the whole set, fails on `next`.
+HostileCase nextCabinetNamed(const char *title, const std::string &next, const char *message) {
+    return {title,
+            [next](Scene &s) {
+                CabSpec spec = single(twoFiles(), "set1.cab");
+                spec.nextCabinet = next;
+                s.write(spec);
+            },
+            true,
+            false,
+            message,
+            nullptr};
+}
+
 std::vector<HostileCase> hostileCases() {
     static const CabSpec base = twoFiles();
     return {
@@ -190,13 +206,7 @@ std::vector<HostileCase> hostileCases() {
              EXPECT_TRUE(fs::is_fifo(s.out + "/a.txt"));
              expectFile(s, "sub/b.txt", base.files[1].data);
          }},
-        {"next_cabinet_is_itself",
-         [&](Scene &s) {
-             CabSpec spec = single(base, "set1.cab");
-             spec.nextCabinet = "set1.cab";
-             s.write(spec);
-         },
-         true, false, "comes round a second time", nullptr},
+        nextCabinetNamed("next_cabinet_is_itself", "set1.cab", "comes round a second time"),
         {"two_cabinet_cycle",
          [&](Scene &s) {
              CabSpec first = single(base, "set1.cab"), second = single(base, "set2.cab");
@@ -219,13 +229,7 @@ std::vector<HostileCase> hostileCases() {
              s.write(spec);
          },
          false, false, "../set2.cab", nullptr},
-        {"next_cabinet_is_an_absolute_path",
-         [&](Scene &s) {
-             CabSpec spec = single(base, "set1.cab");
-             spec.nextCabinet = "/dev/stdin";
-             s.write(spec);
-         },
-         true, false, "/dev/stdin", nullptr},
+        nextCabinetNamed("next_cabinet_is_an_absolute_path", "/dev/stdin", "/dev/stdin"),
         {"next_cabinet_is_a_fifo",
          [&](Scene &s) {
              s.write(splitSet());
