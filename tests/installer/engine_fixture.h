@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vorn::setup::test {
@@ -91,6 +92,8 @@ protected:
     ScriptedPrompts prompts;
     RecordingProgress progress;
     int extractorResult = 1;
+    // Called once the payload is unpacked, before the engine goes on; none when empty.
+    std::function<void()> afterExtraction;
     std::unique_ptr<InstallEngine> engine; // the last run's
 
     void SetUp() override {
@@ -104,7 +107,9 @@ protected:
         writeText(medium + "setup.ini", QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
 
-    QStringList run(const UserDetails &details = {"ACME", "555", "qa@acme.test"}) {
+    // Reads the medium and sets up the environment of a run: the folders, the
+    // registry store, the log and the extraction that copies the payload.
+    void prepareRun() {
         config = readSetupConfig(medium, Language::English);
         env.config = &config;
         env.folders = vorn::platform::SystemFolders::fromProcess();
@@ -115,8 +120,13 @@ protected:
         env.extractor = [this](const std::string &cabinet, const std::string &destination) {
             EXPECT_EQ(cabinet, config.dataFile.toStdString());
             fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+            if (afterExtraction) afterExtraction();
             return extractorResult;
         };
+    }
+
+    QStringList run(const UserDetails &details = {"ACME", "555", "qa@acme.test"}) {
+        prepareRun();
         engine = std::make_unique<InstallEngine>(env, prompts, progress);
         return engine->run({installPath, details});
     }

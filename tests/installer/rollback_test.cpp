@@ -58,18 +58,10 @@ protected:
     }
 
     QStringList runWithLimit() {
-        env.extractor = [this](const std::string &, const std::string &destination) {
-            fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
+        afterExtraction = [this] {
             if (limitBytes) limit = std::make_unique<FileSizeLimit>(limitBytes);
-            return 1;
         };
-        config = readSetupConfig(medium, Language::English);
-        env.config = &config;
-        env.log = InstallLog(state, {});
-        registry = vorn::platform::RegistryStore::openDefault(env.folders);
-        env.registry = registry.get();
-        engine = std::make_unique<InstallEngine>(env, prompts, progress);
-        const QStringList failures = engine->run({installPath, {}});
+        const QStringList failures = run({});
         limit.reset();
         return failures;
     }
@@ -90,15 +82,7 @@ protected:
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            config = readSetupConfig(medium, Language::English);
-            env.config = &config;
-            env.registryEditor = QStringLiteral(VORN_REGEDIT);
-            registry = vorn::platform::RegistryStore::openDefault(env.folders);
-            env.registry = registry.get();
-            env.extractor = [this](const std::string &, const std::string &destination) {
-                fs::copy(payload.toStdString(), destination, fs::copy_options::recursive);
-                return 1;
-            };
+            prepareRun();
             InstallEngine(env, prompts, dying).run({installPath, {}});
             ::_exit(0);
         }
