@@ -8,12 +8,11 @@ namespace cabfmt {
 namespace {
 
 // XOR of every little-endian 32-bit word of the first size / 32 * 32 bytes,
-// 32 bytes a step: on a little-endian host an 8-byte load holds two words
-// side by side, so four 64-bit lanes take eight words at once, and the two
-// halves of their XOR give the 32-bit result. Elsewhere nothing is folded
-// here and the word loop does it all.
+// 32 bytes a step, for little-endian hosts only: there an 8-byte load holds
+// two words side by side, so four 64-bit lanes take eight words at once, and
+// the two halves of their XOR give the 32-bit result. Elsewhere checksum
+// leaves it out and its word loop does it all.
 uint32_t wideWords(const uint8_t *data, size_t size) {
-    if constexpr (std::endian::native != std::endian::little) return 0;
     uint64_t lanes[4] = {};
     for (; size >= 32; size -= 32, data += 32) {
         for (int i = 0; i < 4; ++i) {
