@@ -28,6 +28,7 @@ namespace {
 struct SetupRun {
     int exitCode = -1;
     QString out, err;
+    bool finished = false; // within the minute allowed
 };
 
 int countRecords(const QString &path, const char *password) {
@@ -113,13 +114,16 @@ protected:
         fs::copy(VORN_SAMPLE_MEDIUM, medium.toStdString(), fs::copy_options::recursive);
     }
 
-    SetupRun runSetup(const QStringList &arguments, const QString &from = {}) {
+    // Runs `program` (the medium's setup when empty) in `workingDirectory` (this
+    // process's when empty).
+    SetupRun runSetup(const QStringList &arguments, const QString &program = {},
+                      const QString &workingDirectory = {}) {
         QProcess process;
-        if (!from.isEmpty()) process.setWorkingDirectory(from);
-        process.start((from.isEmpty() ? medium : from) + "setup", arguments);
-        process.waitForFinished(60000);
+        if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+        process.start(program.isEmpty() ? medium + "setup" : program, arguments);
+        const bool finished = process.waitForFinished(60000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+                QString::fromUtf8(process.readAllStandardError()), finished};
     }
 };
 
@@ -183,11 +187,8 @@ TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
 TEST_F(SampleMediumTest, RelativeDirIsTheCallersFolder) {
     const QString caller = sandbox.path("caller/");
     ASSERT_TRUE(QDir().mkpath(caller));
-    QProcess process;
-    process.setWorkingDirectory(caller);
-    process.start(medium + "setup", {"--unattended", "--dir", "apps/VornTest"});
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const SetupRun run = runSetup({"--unattended", "--dir", "apps/VornTest"}, {}, caller);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(caller + "apps/VornTest/vornsetting.tvo"));
     EXPECT_FALSE(QFile::exists(medium + "apps"));
 }
@@ -259,15 +260,12 @@ TEST_F(SampleMediumTest, InstallsFromAMediumThatCannotBeWritten) {
     // Started from the user's own folder with a relative --dir, which is taken there,
     // into a folder whose name a connection text must quote.
     const QString home = sandbox.path("home/");
-    QProcess process;
-    process.setWorkingDirectory(home);
-    process.start(disc + "setup",
-                  {"--unattended", "--dir", "opt/Vorn Test;1", "--databases", "replace"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 0) << out.toStdString() << err.toStdString();
-    EXPECT_TRUE(out.contains("setup: installation complete")) << err.toStdString();
+    const SetupRun run =
+        runSetup({"--unattended", "--dir", "opt/Vorn Test;1", "--databases", "replace"},
+                 disc + "setup", home);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("setup: installation complete")) << run.err.toStdString();
     const QString installed = home + "opt/Vorn Test;1/";
     EXPECT_EQ(countRecords(installed + "data/records.mdb", "plorva"), 3);
     EXPECT_EQ(countRecords(installed + "data/archive/2025.mdb", "plorva"), 2);
@@ -320,15 +318,12 @@ TEST_F(SampleMediumTest, InstalledUninstallerWorksWithoutTheMedium) {
     fs::remove_all(medium.toStdString());
 
     // The uninstaller in the installation folder finds its installation by itself.
-    QProcess process;
-    process.start(target + "uninstall/setup", {"--uninstall", "--unattended"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0)
-        << out.toStdString() << process.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains("setup: kept " + target + "data/records.mdb (user data)"))
-        << out.toStdString();
-    EXPECT_TRUE(out.contains("setup: uninstall complete"));
+    const SetupRun run = runSetup({"--uninstall", "--unattended"}, target + "uninstall/setup");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("setup: kept " + target + "data/records.mdb (user data)"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("setup: uninstall complete"));
 
     // What stays: the user's data with its folders, and the platform state folder
     // (log and registry store, whose keys are checked below).
@@ -356,13 +351,11 @@ TEST_F(SampleMediumTest, InstalledUninstallerWorksWithoutTheMedium) {
     EXPECT_FALSE(registry->keyExists(vorn::platform::Hive::LocalMachine, u"SOFTWARE\\VornTest"));
 
     // A second uninstall finds nothing and touches nothing.
-    QProcess again;
-    again.setProgram(QString::fromStdString(VORN_SAMPLE_MEDIUM) + "/setup");
-    again.setArguments({"--uninstall", "--unattended", "--dir", target});
-    again.start();
-    ASSERT_TRUE(again.waitForFinished(30000));
-    EXPECT_EQ(again.exitCode(), 1);
-    EXPECT_TRUE(again.readAllStandardError().contains("no install record"));
+    const SetupRun again = runSetup({"--uninstall", "--unattended", "--dir", target},
+                                    QStringLiteral(VORN_SAMPLE_MEDIUM "/setup"));
+    ASSERT_TRUE(again.finished);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("no install record"));
 }
 
 // A run that changes nothing (here an uninstall that finds no installation, like a
