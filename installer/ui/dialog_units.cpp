@@ -9,8 +9,8 @@
 
 namespace vorn::setup::ui {
 
-DialogUnits::DialogUnits(const QFont &font) {
-    const platform::DialogBaseUnits base = platform::dialogBaseUnits(font);
+DialogUnits::DialogUnits() {
+    const platform::DialogBaseUnits base = platform::dialogBaseUnits(templateFont());
     baseX_ = base.x;
     baseY_ = base.y;
 }

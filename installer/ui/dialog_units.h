@@ -13,7 +13,9 @@ namespace vorn::setup::ui {
 
 class DialogUnits {
 public:
-    explicit DialogUnits(const QFont &font);
+    // Measured on templateFont(), whatever face the window draws its text in, so that
+    // the pages keep their size in both languages.
+    DialogUnits();
     int x(int units) const { return platform::dialogUnitsToPixelsX(units, baseX_); }
     int y(int units) const { return platform::dialogUnitsToPixelsY(units, baseY_); }
     QRect rect(int left, int top, int width, int height) const {

@@ -28,7 +28,7 @@ QString keepQuotedWordsWhole(const QString &text) {
 } // namespace
 
 CFolderDlg::CFolderDlg(Language language, QWidget *parent) : QWidget(parent) {
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     auto *explain =
         placeControl(this, du, 1017, 25, 17, 280, 20,
                      new QLabel(keepQuotedWordsWhole(loadString(IdsSelectFolder, language))));

@@ -9,7 +9,7 @@ namespace vorn::setup::ui {
 
 CInstallDlg::CInstallDlg(Language language, QWidget *parent)
     : QWidget(parent), progress_(this, loadString(IdsStatus, language)) {
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     auto *top = placeControl(this, du, 1018, 15, 9, 320, 21,
                              new QLabel(loadString(IdsPleaseWait, language)));
     top->setWordWrap(true);

@@ -10,7 +10,7 @@ namespace vorn::setup::ui {
 
 CLicensedDlg::CLicensedDlg(const QString &agreeText, const QString &declineText, QWidget *parent)
     : QWidget(parent) {
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     text_ = placeControl(this, du, 1000, 4, 2, 341, 128, new QPlainTextEdit);
     text_->setReadOnly(true);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -16,7 +16,7 @@ CMessageDlg::CMessageDlg(const QString &question, Language language, QWidget *pa
                    Qt::WindowCloseButtonHint);
     setCaption(this, QString());
     setFont(uiTextFont(language));
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     setFixedSize(du.x(232), du.y(94));
     auto *text = placeControl(this, du, 1019, 15, 20, 195, 35, new QLabel(question));
     text->setWordWrap(true);

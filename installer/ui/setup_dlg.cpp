@@ -48,7 +48,7 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
     setWindowTitle(QStringLiteral("Setup"));
     setWindowIcon(productIcon());
     banner_ = setupBanner();
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     setFixedSize(std::max(du.x(347), kPageRect.right() + 1),
                  std::max(du.y(239), kPageRect.bottom() + 1 + du.y(30)));
 

@@ -8,7 +8,7 @@
 namespace vorn::setup::ui {
 
 CUserInfoDlg::CUserInfoDlg(Language language, QWidget *parent) : QWidget(parent) {
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     placeControl(this, du, 1010, 75, 22, 41, 8, new QLabel(loadString(IdsCompany, language)));
     company_ = placeControl(this, du, 1001, 135, 20, 126, 14, new QLineEdit);
     placeControl(this, du, 1011, 75, 72, 49, 8, new QLabel(loadString(IdsEmail, language)));

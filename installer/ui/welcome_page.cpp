@@ -7,7 +7,7 @@
 namespace vorn::setup::ui {
 
 CWelcomeDlg::CWelcomeDlg(const QString &makerText, QWidget *parent) : QWidget(parent) {
-    const DialogUnits du(templateFont());
+    const DialogUnits du;
     main_ = placeControl(this, du, 1010, 20, 10, 305, 45, new QLabel);
     main_->setWordWrap(true);
     main_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
