@@ -80,6 +80,16 @@ bool countsWhereItEnds(const EntryInfo &entry) {
            entry.folderIndex != cabfmt::kContinuedBoth;
 }
 
+// The share of the counted bytes begun so far, for the bar (0 to 100). The
+// extracting pass can go past the count: a damaged cabinet may stop the
+// counting pass early, or declare entries the count leaves out, and a
+// share above 100 would not even fit an int.
+static int percentOf(uint64_t running, uint64_t total) {
+    if (total == 0) return 100;
+    const double share = double(running) / double(total) * 100.0;
+    return share >= 100.0 ? 100 : int(share);
+}
+
 bool isPlainCabinetName(const std::string &name) {
     return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
            name.find("..") == std::string::npos;
@@ -255,7 +265,7 @@ private:
         s_.progress_.setStatus(options_.statusPrefix + shown);
         s_.progress_.setPercent(s_.percentage_);
         s_.running_ += size;
-        s_.percentage_ = s_.total_ > 0 ? int(double(s_.running_) / double(s_.total_) * 100.0) : 100;
+        s_.percentage_ = percentOf(s_.running_, s_.total_);
 
         std::unique_ptr<OutputChannel> channel;
         if (options_.testOnly) {
