@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <cstring>
 
 namespace vorn::setup {
 
@@ -227,7 +228,13 @@ QStringList InstallEngine::run(const InstallRequest &request) {
                  .arg(written.writeProductCode, 0, 16));
 
     if (earlier) removeDroppedFiles(*this, *earlier, journal_.entries());
+    // Without its record the product could be neither uninstalled nor upgraded: a
+    // record that cannot be written fails the run like the copy does.
     finishRecord(request, earlier, before ? &*before : nullptr);
+    if (stopped()) {
+        rollBack(unpack);
+        return failures_;
+    }
     env_.log.write(
         failures_.isEmpty()
             ? QStringLiteral("install: complete")
@@ -245,8 +252,17 @@ void InstallEngine::finishRecord(const InstallRequest &request,
     record.location = request.installPath;
     record.date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString recordPath = recordPathIn(request.installPath);
-    makePath(uninstallFolderIn(request.installPath));
-    prepareWrite(recordPath, OwnedKind::File);
+    if (const int error = makePath(uninstallFolderIn(request.installPath)); error != 0) {
+        abortRun(QStringLiteral("creating the folder %1 failed: %2")
+                     .arg(uninstallFolderIn(request.installPath),
+                          QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    QString why;
+    if (!journal_.beforeWrite(recordPath, OwnedKind::File, &why)) {
+        abortRun(why);
+        return;
+    }
     notOwned_ << recordPath;
     const QStringList keptCopies =
         recordJournal(journal_.entries(), notOwned_, earlier ? &*earlier : nullptr, record);
@@ -257,13 +273,13 @@ void InstallEngine::finishRecord(const InstallRequest &request,
         record.values = earlier->values;
     }
     if (before) recordRegistryChanges(*before, takeRegistrySnapshot(*env_.registry), record);
-    QString why;
-    if (!writeRecord(record, recordPath, &why))
-        fail(QStringLiteral("writing the install record %1: %2").arg(recordPath, why));
-    else
-        env_.log.write(QStringLiteral("install: recorded %1 files in %2")
-                           .arg(record.files.size())
-                           .arg(recordPath));
+    if (!writeRecord(record, recordPath, &why)) {
+        abortRun(QStringLiteral("writing the install record %1: %2").arg(recordPath, why));
+        return;
+    }
+    env_.log.write(QStringLiteral("install: recorded %1 files in %2")
+                       .arg(record.files.size())
+                       .arg(recordPath));
     journal_.complete(keptCopies);
 }
 

@@ -2,8 +2,8 @@
 // The install run: unpack the package, copy it into the installation folder, create
 // the launchers, register the modules, import the registry script, remove the unpack
 // folder and write the settings file. Around those steps it journals every write, so
-// that a failed unpack or copy is rolled back, and leaves an install record, an
-// uninstaller and an uninstall entry behind. Later steps that fail are passed over and
+// that a failed unpack, copy or install record is rolled back, and leaves an install
+// record, an uninstaller and an uninstall entry behind. Later steps that fail are passed over and
 // listed for the unattended mode.
 
 #include "disk_space.h"
@@ -67,8 +67,8 @@ public:
 
     // Runs every step once; returns what failed (empty when everything succeeded).
     QStringList run(const InstallRequest &request);
-    // After run(): whether the run failed in the unpack or copy and was rolled back,
-    // and the one message that says so and why.
+    // After run(): whether the run failed in the unpack, the copy or the writing of the
+    // install record and was rolled back, and the one message that says so and why.
     bool rolledBack() const { return rolledBack_; }
     QString rollbackMessage() const;
 

@@ -158,7 +158,19 @@ std::optional<InstallRecord> parseRecord(const QByteArray &text, QString *error)
 
 bool writeRecord(const InstallRecord &record, const QString &path, QString *error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(recordText(record)) < 0 || !file.commit()) {
+    const QByteArray text = recordText(record);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    // A full disk cuts the buffered write short, and the commit would not notice: it
+    // would put a torn record in place of a whole one.
+    if (file.write(text) != text.size() || !file.flush()) {
+        if (error) *error = QStringLiteral("the disk took only part of it");
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }

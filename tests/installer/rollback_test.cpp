@@ -14,12 +14,15 @@ using namespace vorn::setup::test;
 
 namespace {
 
-// A file-size limit for this process, as a full disk would stop the copy.
+// A file-size limit for this process, as a full disk would stop the copy. A limit
+// that is lifted when reached is a disk that has room again once the write that
+// filled it is given up.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes, bool liftedWhenReached = false) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        unlimited_ = old_;
+        previous_ = std::signal(SIGXFSZ, liftedWhenReached ? lift : SIG_IGN);
         const rlimit limit{bytes, old_.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -29,6 +32,9 @@ public:
     }
 
 private:
+    static void lift(int) { ::setrlimit(RLIMIT_FSIZE, &unlimited_); }
+
+    static inline rlimit unlimited_{};
     rlimit old_{};
     void (*previous_)(int) = nullptr;
 };
@@ -194,4 +200,58 @@ TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
               registryBefore.join("\n").toStdString());
     EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
     EXPECT_FALSE(QFile::exists(installJournalPath(state)));
+}
+
+// A record that cannot be written (the disk fills up just before it) fails the run
+// like the copy does: a first installation goes, an upgraded one comes back whole.
+TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\nVersion=1\n"
+             "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
+             "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n");
+    // Room for the journal, not for the record: the record lists the many files with
+    // their size and SHA-256, the journal with their path only.
+    class FillingProgress : public RecordingProgress {
+    public:
+        std::function<void()> beforeCleanUp;
+        void setStatus(const QString &text) override {
+            if (text == "Delete temp files...") beforeCleanUp();
+        }
+    } filling;
+    filling.beforeCleanUp = [this] {
+        limit = std::make_unique<FileSizeLimit>(QFileInfo(installJournalPath(state)).size() + 1024,
+                                                true);
+    };
+    const auto shipManyFiles = [this] {
+        for (int i = 0; i < 80; ++i)
+            writeText(payload + QString("many/a-file-with-a-rather-long-name-%1.txt").arg(i), "m");
+    };
+    for (const bool upgrade : {false, true}) {
+        SCOPED_TRACE(upgrade ? "an upgrade" : "a first installation");
+        if (upgrade) {
+            fs::remove_all((payload + "many").toStdString());
+            run({});
+            ASSERT_FALSE(engine->rolledBack()) << engine->rollbackMessage().toStdString();
+            ASSERT_TRUE(QFile::exists(recordPathIn(installPath)));
+            QFile::remove(payload + "b.txt"); // dropped by the new version
+            writeText(payload + "a.txt", "v2 a");
+        }
+        shipManyFiles();
+        const auto before = treeSnapshot(sandbox.path(), skip);
+        const QStringList registryBefore =
+            registryLines(*vorn::platform::RegistryStore::openDefault(env.folders));
+        // The log grows with every run and would meet the limit before the record.
+        QFile::remove(state + "install.log");
+
+        prepareRun();
+        engine = std::make_unique<InstallEngine>(env, prompts, filling);
+        const QStringList failures = engine->run({installPath, {}});
+        limit.reset();
+        ASSERT_TRUE(engine->rolledBack()) << failures.join("\n").toStdString();
+        EXPECT_TRUE(engine->rollbackMessage().contains("writing the install record"))
+            << engine->rollbackMessage().toStdString();
+        EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
+        EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),
+                  registryBefore.join("\n").toStdString());
+        EXPECT_FALSE(QFile::exists(installJournalPath(state)));
+    }
 }
