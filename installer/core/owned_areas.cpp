@@ -4,6 +4,7 @@
 #include "qt_text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace vorn::setup {
@@ -25,6 +26,38 @@ bool directlyIn(const QString &path, const QString &folder) {
     return strictlyBelow(path, folder) && !path.mid(folder.size()).contains(u'/');
 }
 
+// Where a walk below an area stopped: the folder, and the error that stopped it.
+struct WalkEnd {
+    Way way = Way::Clear;
+    QString folder;
+    int error = 0;
+};
+
+// Walks the folders from `area` down to the parent of `path`. With makeMissing, a
+// missing folder below the area is made and then looked at like any other, so that
+// a link planted in its place in between is still found.
+WalkEnd walkBelow(const QString &area, const QString &path, bool makeMissing) {
+    QString folder = area;
+    const QStringList parts = path.mid(area.size()).split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        // The area itself may be reached through links (/opt on another disk); the
+        // folders below it are the installation's and must be real.
+        struct stat st {};
+        int error = i == 0 ? ::stat(folder.toUtf8().constData(), &st) : lstatFolder(folder, st);
+        if (error != 0 && errno == ENOENT && makeMissing && i > 0) {
+            if (::mkdir(folder.toUtf8().constData(), 0755) != 0 && errno != EEXIST)
+                return {Way::Gone, folder, errno};
+            error = lstatFolder(folder, st);
+        }
+        // A folder that is no longer there holds nothing: whatever the path named below
+        // it is gone as well. Any other failure may hide something, so it stays unsafe.
+        if (error != 0) return {errno == ENOENT ? Way::Gone : Way::Unsafe, folder, errno};
+        if (!S_ISDIR(st.st_mode)) return {Way::Unsafe, folder, ENOTDIR};
+        if (i + 1 < parts.size()) folder += parts[i] + u'/';
+    }
+    return {};
+}
+
 } // namespace
 
 bool isPlainPath(const QString &path) {
@@ -35,21 +68,7 @@ bool isPlainPath(const QString &path) {
 }
 
 Way wayBelow(const QString &area, const QString &path) {
-    QString folder = area;
-    const QStringList parts = path.mid(area.size()).split(u'/', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        // The area itself may be reached through links (/opt on another disk); the
-        // folders below it are the installation's and must be real.
-        struct stat st {};
-        const int error =
-            i == 0 ? ::stat(folder.toUtf8().constData(), &st) : lstatFolder(folder, st);
-        // A folder that is no longer there holds nothing: whatever the path named below
-        // it is gone as well. Any other failure may hide something, so it stays unsafe.
-        if (error != 0) return errno == ENOENT ? Way::Gone : Way::Unsafe;
-        if (!S_ISDIR(st.st_mode)) return Way::Unsafe;
-        if (i + 1 < parts.size()) folder += parts[i] + u'/';
-    }
-    return Way::Clear;
+    return walkBelow(area, path, false).way;
 }
 
 OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &folders)
@@ -58,8 +77,7 @@ OwnedAreas::OwnedAreas(const QString &location, const platform::SystemFolders &f
       desktop_(qs(folders.desktopFolder())), icons_(qs(folders.iconFolder())),
       temp_(qs(folders.tempFolder())), home_(withTrailingSlash(qEnvironmentVariable("HOME"))) {}
 
-Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
-    if (!isPlainPath(path) || path.endsWith(u'/')) return {IdsNotPlainFile};
+QString OwnedAreas::areaOf(OwnedKind kind, const QString &path) const {
     QString area;
     switch (kind) {
     case OwnedKind::File:
@@ -82,6 +100,12 @@ Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
             area = desktop_;
         break;
     }
+    return area;
+}
+
+Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
+    if (!isPlainPath(path) || path.endsWith(u'/')) return {IdsNotPlainFile};
+    const QString area = areaOf(kind, path);
     if (area.isEmpty()) {
         switch (kind) {
         case OwnedKind::File:
@@ -96,6 +120,15 @@ Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
     }
     // A path whose folders are gone is not refused: the caller finds it already gone.
     if (wayBelow(area, path) == Way::Unsafe) return {IdsLinkOnTheWay};
+    return {};
+}
+
+Phrase OwnedAreas::makeWayTo(OwnedKind kind, const QString &path) const {
+    if (const Phrase why = refuseFile(kind, path); !why.isEmpty()) return why;
+    const WalkEnd end = walkBelow(areaOf(kind, path), path, true);
+    if (end.way == Way::Unsafe) return {IdsLinkOnTheWay};
+    if (end.way == Way::Gone)
+        return {IdsFolderNotMade, {end.folder, QString::fromLocal8Bit(std::strerror(end.error))}};
     return {};
 }
 

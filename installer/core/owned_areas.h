@@ -27,10 +27,17 @@ public:
 
     // Empty when the file may be removed; otherwise why not.
     Phrase refuseFile(OwnedKind kind, const QString &path) const;
+    // Makes again the missing folders between the file's area and `path`, as the
+    // restoring of a replaced file needs; empty when the way is there, otherwise why
+    // not. The area itself is never made, and nothing is made through a link.
+    Phrase makeWayTo(OwnedKind kind, const QString &path) const;
     Phrase refuseFolder(const QString &path) const;
     Phrase refuseKeptCopy(const QString &path) const;
 
 private:
+    // The area that may hold `path` as a `kind`; empty when none may.
+    QString areaOf(OwnedKind kind, const QString &path) const;
+
     QString location_, fonts_, modules_, menu_, desktop_, icons_, temp_, home_;
 };
 

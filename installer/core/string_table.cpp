@@ -120,6 +120,8 @@ constexpr Entry kStrings[] = {
     {450, u"not a copy kept by an installation", u"不是安装时保存的副本"},
     {451, u"restored the key %1", u"已恢复注册表项 %1"},
     {452, u"could not restore the key %1", u"无法恢复注册表项 %1"},
+    {453, u"its folder %1 is missing and could not be made again (%2)",
+     u"其所在的文件夹 %1 已不存在，且无法重新创建（%2）"},
 };
 
 } // namespace

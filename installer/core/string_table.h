@@ -102,6 +102,8 @@ enum StringId : int {
     // Registry keys the installation deleted, put back.
     IdsRestoredKey = 451,
     IdsCouldNotRestoreKey = 452,
+    // Why a replaced file cannot be put back: a folder on its way is missing.
+    IdsFolderNotMade = 453,
 };
 
 // The text of `id` in `language`; an empty text for an id the table lacks.

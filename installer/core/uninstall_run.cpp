@@ -164,7 +164,8 @@ UninstallResult UninstallRun::run(bool removeData,
     // What the installation replaced, from the copies kept aside.
     for (const ReplacedFile &replaced : record_.replaced) {
         const OwnedFile *owned = record_.file(replaced.path);
-        Phrase why = areas.refuseFile(owned ? owned->kind : OwnedKind::File, replaced.path);
+        const OwnedKind kind = owned ? owned->kind : OwnedKind::File;
+        Phrase why = areas.refuseFile(kind, replaced.path);
         if (why.isEmpty()) why = areas.refuseKeptCopy(replaced.keptAt);
         if (!why.isEmpty()) {
             failed({IdsRefusedRestore, {replaced.path, replaced.keptAt}, {why}});
@@ -176,6 +177,12 @@ UninstallResult UninstallRun::run(bool removeData,
         }
         if (keptPaths.contains(replaced.path) || exists(replaced.path)) {
             keep(replaced.keptAt, {IdsEarlierFile, {replaced.path}});
+            continue;
+        }
+        // Its folder may have gone since the installation; the earlier file comes
+        // back into it all the same.
+        if (const Phrase noWay = areas.makeWayTo(kind, replaced.path); !noWay.isEmpty()) {
+            failed({IdsCouldNotRestore, {replaced.path}, {noWay}});
             continue;
         }
         if (const int error = platform::moveFile(u16(replaced.keptAt), u16(replaced.path));

@@ -152,6 +152,60 @@ TEST_F(UninstallTest, MissingDesktopFolderIsMadeAndRemovedAgain) {
     }
 }
 
+// A replaced file whose folder was deleted since the installation comes back into
+// the folder made again, but only inside the installation's places and never through
+// a link; where it cannot, the failure says why and the kept copy stays.
+TEST_F(UninstallTest, ReplacedFileComesBackIntoItsDeletedFolder) {
+    const QString config = installPath + "conf/deep/site.cfg";
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        const char *failure; // null: everything is restored
+    };
+    const Case cases[] = {
+        {"its folders deleted", [&] { QDir(installPath + "conf").removeRecursively(); }, nullptr},
+        {"a link to elsewhere in place of its deleted folder",
+         [&] {
+             QDir(installPath + "conf").removeRecursively();
+             QFile::link(outside, installPath + "conf");
+         },
+         "a symbolic link lies on its way"},
+        {"the font folder itself deleted", [&] { QDir(fonts).removeRecursively(); },
+         "is missing and could not be made again"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // An earlier configuration, in folders the installation did not make.
+        writeText(config, "old cfg");
+        writeText(payload + "conf/deep/site.cfg", "new cfg");
+        writeText(fonts + "Vorn.ttc", "old font");
+        ASSERT_TRUE(run().filter("uninstall").isEmpty());
+        const auto record = readRecord(recordPathIn(installPath), nullptr);
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->replaced.size(), 2);
+        c.damage();
+
+        const UninstallResult result = uninstall(true);
+        expectOutsideIntact();
+        EXPECT_FALSE(QFileInfo::exists(outside + "deep"));
+        if (!c.failure) {
+            EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
+            EXPECT_EQ(readBytes(config), "old cfg");
+            EXPECT_EQ(readBytes(fonts + "Vorn.ttc"), "old font");
+            EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
+        } else {
+            EXPECT_FALSE(result.ok());
+            EXPECT_TRUE(result.failures.join("\n").contains(c.failure))
+                << result.failures.join("\n").toStdString();
+            EXPECT_FALSE(QDir(sandbox.tempFolder()).isEmpty()); // the kept copy stays
+        }
+        QFile::remove(installPath + "conf");
+        QDir(sandbox.path("install")).removeRecursively();
+        QDir(sandbox.tempFolder()).removeRecursively();
+        QDir().mkpath(sandbox.tempFolder());
+    }
+}
+
 TEST_F(UninstallTest, TamperedRecordsCannotReachAnythingTheyDoNotOwn) {
     const auto digestText = [](const QString &path) {
         const auto digest = digestOf(path);
