@@ -1,5 +1,6 @@
 #include "widget_prompts.h"
 
+#include "long_message_dlg.h"
 #include "message_dlg.h"
 #include "window_caption.h"
 #include "yes_no_box.h"
@@ -20,6 +21,12 @@ DatabaseAnswer WidgetPrompts::askReplaceDatabase(const QString &text) {
 }
 
 void WidgetPrompts::showMessage(const QString &text, const QString &caption) {
+    // A box sized to a long text would grow past the screen.
+    if (const std::optional<LongMessage> longMessage = asLongMessage(text)) {
+        CLongMessageDlg box(*longMessage, caption, owner_);
+        box.exec();
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner_);
     setCaption(&box, caption);
     box.exec();

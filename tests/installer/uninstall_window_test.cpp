@@ -4,15 +4,22 @@
 
 #include "file_digest.h"
 #include "install_record.h"
+#include "long_message_dlg.h"
 #include "sandbox.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "uninstall_window.h"
+#include "widget_prompts.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vorn::setup;
@@ -46,16 +53,18 @@ public:
     }
 };
 
-// A small installation: a program, a database (user data) and a file the user
-// changed since, with the record that names them.
+// A small installation: a program, a database (user data) and files the user
+// changed since (readme.txt, and `notes` more), with the record that names them.
 struct Installation {
     Sandbox sandbox;
     QString location = sandbox.path("install/Vorn/");
 
-    Installation() {
-        writeText(location + "bin/tool", "tool");
-        writeText(location + "data/records.mdb", "records");
-        writeText(location + "manual/readme.txt", "as installed");
+    explicit Installation(int notes = 0) {
+        QStringList files{"bin/tool", "data/records.mdb", "manual/readme.txt"};
+        for (int i = 0; i < notes; ++i)
+            files << QString("manual/notes/a-note-with-a-long-enough-name-%1.txt").arg(i);
+        for (const QString &file : files)
+            writeText(location + file, "as installed");
         InstallRecord record;
         record.product = "Vorn";
         record.name = "Vorn Test";
@@ -63,12 +72,20 @@ struct Installation {
         record.date = "20261212";
         record.folders = {location, location + "bin/", location + "data/", location + "manual/",
                           location + "uninstall/"};
-        for (const char *file : {"bin/tool", "data/records.mdb", "manual/readme.txt"})
+        for (const QString &file : files) {
             record.files << OwnedFile{OwnedKind::File, location + file, *digestOf(location + file)};
-        writeText(location + "manual/readme.txt", "changed by the user");
+            if (file.startsWith("manual/")) writeText(location + file, "changed by the user");
+        }
         QDir().mkpath(location + "uninstall");
         writeRecord(record, recordPathIn(location), nullptr);
     }
+};
+
+// The real boxes of the windowed uninstall, with Yes given to its question.
+class AgreeingPrompts : public vorn::setup::ui::WidgetPrompts {
+public:
+    using WidgetPrompts::WidgetPrompts;
+    bool askYesNo(const QString &, const QString &) override { return true; }
 };
 
 } // namespace
@@ -121,6 +138,68 @@ TEST(UninstallWindow, AsksFirstThenShowsTheRunInChinese) {
                           "manual/（其中还有保留的文件）\n" + l + "data/（其中还有保留的文件）\n" +
                           l + "（其中还有保留的文件）")
                       .toStdString());
+    }
+}
+
+// Hundreds of kept files: the closing box stays within the screen, its list scrolls
+// and holds every line, and Enter (even from the list) or Escape closes it.
+TEST(UninstallWindow, LongClosingMessageStaysOnTheScreenAndScrolls) {
+    using vorn::setup::ui::CLongMessageDlg;
+    struct Case {
+        Language language;
+        Qt::Key key;
+        bool fromTheList; // the key is pressed with the focus in the list
+        const char *headline;
+        const char *keptLine;
+    };
+    const Case cases[] = {
+        {Language::Chinese, Qt::Key_Return, true, "卸载完成。", "（安装后已被修改）"},
+        {Language::English, Qt::Key_Escape, false, "The product was removed.",
+         " (changed since the installation)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.headline);
+        Installation installed(300);
+        const InstallLog log;
+        UninstallRun run(vorn::platform::SystemFolders::fromProcess(), nullptr, log, c.language);
+        ASSERT_TRUE(run.locate(installed.location, {}, {}, nullptr));
+        CUninstallDlg window(run.record().name);
+        AgreeingPrompts prompts(c.language, &window);
+        const QString lastNote =
+            installed.location + "manual/notes/a-note-with-a-long-enough-name-299.txt";
+        bool seen = false, closedByKey = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible()) return;
+            watch.stop();
+            seen = true;
+            const QRect screen = modal->screen()->availableGeometry();
+            EXPECT_LE(modal->frameGeometry().width(), screen.width());
+            EXPECT_LE(modal->frameGeometry().height(), screen.height());
+            auto *box = qobject_cast<CLongMessageDlg *>(modal);
+            if (!box) {
+                ADD_FAILURE() << "the closing message is a plain box";
+                return modal->reject();
+            }
+            EXPECT_EQ(box->windowTitle(), "Vorn Test");
+            EXPECT_EQ(box->headline()->text(), c.headline);
+            const QString details = box->details()->toPlainText();
+            EXPECT_TRUE(details.contains(lastNote + c.keptLine)) << details.toStdString();
+            EXPECT_GT(box->details()->verticalScrollBar()->maximum(), 0);
+            EXPECT_TRUE(box->okButton()->isDefault());
+            QWidget *target =
+                c.fromTheList ? static_cast<QWidget *>(box->details()) : box->okButton();
+            target->setFocus();
+            QTest::keyClick(target, c.key);
+            closedByKey = !box->isVisible();
+            if (!closedByKey) box->reject();
+        });
+        watch.start(10);
+
+        EXPECT_EQ(runUninstallSession(run, false, run.record().name, prompts, window), 0);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(closedByKey);
     }
 }
 
