@@ -65,6 +65,9 @@ private:
 } // namespace
 
 std::string describeReaderError(const CabError &error) {
+    if (error.code == cabErrCorruptCabinet && error.detail == cabDetailUnreadable)
+        return "cannot be read: bytes of it went missing (the file shrank or its medium "
+               "failed; cabErrCorruptCabinet)";
     std::string text =
         std::string(CabErrorName(error.code)) + " (" + CabErrorDescription(error.code) + ")";
     if (error.code == cabErrUnknownVersion) {
@@ -103,6 +106,7 @@ public:
     Pass(ExtractSession &session, bool extracting)
         : s_(session), options_(session.options_), extracting_(extracting) {
         ctx_ = posixhost::makeContext(&error_, channels::write, channels::close);
+        if (ctx_) CabSetViews(ctx_, options_.views);
     }
     ~Pass() {
         if (ctx_) CabFreeContext(ctx_);

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+struct CabViewCallbacks;
+
 // A file entry as the session offers it to the caller's hooks.
 struct EntryInfo {
     std::string name; // as stored: backslashes separate folders
@@ -90,6 +92,9 @@ struct ExtractOptions {
     bool libraryMessages = false;
     // The free space of the destination's file system.
     vorn::FreeSpaceProvider freeSpace = vorn::fileSystemFreeSpace;
+    // Where the cabinets' data is used in place instead of read (the tool's
+    // mapped cabinets); nullptr: read. Not owned.
+    const CabViewCallbacks *views = nullptr;
 };
 
 struct ExtractResult {
@@ -150,7 +155,8 @@ bool countsWhereItEnds(const EntryInfo &entry);
 
 struct CabError;
 // The reader's error as "cabErrCorruptCabinet (the cabinet is corrupt)",
-// with the version found for cabErrUnknownVersion.
+// with the version found for cabErrUnknownVersion, and as a read failure
+// when the cabinet's bytes could not be read.
 std::string describeReaderError(const CabError &error);
 
 // A next-cabinet name that may be followed: a plain file name, looked up in

@@ -30,11 +30,20 @@ struct CabContext {
     int dataHandle;   // folder entries and data blocks
     int outputHandle; // file being extracted, -1 when none
 
-    // The data handle is read ahead into this window (kDataWindow bytes,
-    // allocated at the first use): bytes [windowStart, windowStart +
-    // windowFill) of the cabinet, and the data handle stands at their end.
-    // dataAt is the position of the next byte taken, within the window.
+    // The host's views of the data handle, nullptr when it has none.
+    // Whether the current data handle is viewed is decided at its first seek.
+    const CabViewCallbacks *views;
+    bool sourceChosen;
+    bool viewing;
+
+    // The data window: bytes [windowStart, windowStart + windowFill) of the
+    // cabinet, at windowBytes. Read, they lie in `window` (kDataWindow bytes,
+    // allocated at the first use) and the data handle stands at their end;
+    // viewed, they lie where the host shows them. dataAt is the position of
+    // the next byte taken (viewed, it may lie outside the window: the next
+    // take moves the window).
     uint8_t *window;
+    const uint8_t *windowBytes;
     uint64_t windowStart;
     uint32_t windowFill;
     uint64_t dataAt;
@@ -97,15 +106,19 @@ inline uint16_t headerField16(const CabContext *ctx, uint32_t offset) {
     return cabfmt::get16(ctx->header + offset);
 }
 
-// The data handle as a byte source, read ahead into the window
-// (cab_data.cpp). Failures record nothing, except those of the seek and of
-// allocating the window.
+// The data handle as a byte source, viewed or read ahead into the window
+// (cab_data.cpp). Every failure is recorded: cabErrCorruptCabinet when the
+// cabinet does not hold the bytes (with cabDetailUnreadable when they could
+// not be read where they were viewed).
 bool dataSeek(CabContext *ctx, uint32_t position);
 bool dataRead(CabContext *ctx, void *buffer, uint32_t count);
 // count bytes (at most kCabBlockMax plus a reserve) at the data position, in
 // place in the window, and the position moved past them; nullptr when the
-// cabinet does not hold them.
+// cabinet does not hold them. Viewed bytes are trusted only once dataIntact
+// said so after their use.
 const uint8_t *dataInPlace(CabContext *ctx, uint32_t count);
+// Whether every byte taken so far was truly read; records the failure.
+bool dataIntact(CabContext *ctx);
 void forgetDataWindow(CabContext *ctx); // when the data handle closes
 void freeDataWindow(CabContext *ctx);
 

@@ -1,10 +1,18 @@
-// The data handle as a byte source, read ahead into a window. Folder entries
-// and block headers are copied out of it; block data is used where it lies,
-// so that a block costs no copy of its own and one read serves many blocks.
+// The data handle as a byte source. Folder entries and block headers are
+// copied out of it; block data is used where it lies, so that a block costs
+// no copy of its own.
 //
-// The cabinet is read, not mapped: on this system mapping 200 MB and
-// unmapping it cost as much as the copy that read makes, and a mapped file
-// that another program truncates raises SIGBUS at the next touch.
+// Two sources, chosen per cabinet at the first seek of its data handle:
+// - viewed: a host that holds the handle's bytes in memory (the fendra tool
+//   maps its cabinets) shows them, and the window is simply a part of what it
+//   shows. No byte is copied at all. Such bytes may turn out unreadable after
+//   use (a mapped file that shrinks reads as zeros from then on), so the
+//   reader asks the host (dataIntact) after using them and before trusting
+//   anything derived from them: a header, a checksum, decoded output;
+// - read: the handle is read ahead into a 256 KB window, one read serving
+//   several blocks. This is what the library does: it runs inside other
+//   programs, and may not take over their SIGBUS handling, which viewing a
+//   mapped file needs.
 #include "cab_context.h"
 
 #include <cstring>
@@ -15,30 +23,68 @@ namespace {
 // while the blocks in it are checked, decoded and written.
 constexpr uint32_t kDataWindow = 256 * 1024;
 
-// Makes the window hold count bytes from dataAt: what it holds of them moves
-// to its start and the rest is read.
-bool windowHolds(CabContext *ctx, uint32_t count) {
-    const uint64_t offset = ctx->dataAt - ctx->windowStart;
-    if (offset + count <= ctx->windowFill) return true;
-    if (count > kDataWindow) return false;
-    const uint32_t kept = uint32_t(ctx->windowFill - offset);
+bool notHeld(CabContext *ctx) {
+    return fail(ctx, cabErrCorruptCabinet);
+}
+
+// Shows count bytes from dataAt through the host's view.
+bool viewWindow(CabContext *ctx, uint32_t count) {
+    uint32_t available = 0;
+    const uint8_t *bytes = ctx->views->view(ctx->dataHandle, ctx->dataAt, count, &available);
+    if (!bytes || available < count) return notHeld(ctx);
+    ctx->windowBytes = bytes;
+    ctx->windowStart = ctx->dataAt;
+    ctx->windowFill = available;
+    return true;
+}
+
+// Makes the read window hold count bytes from dataAt: what it holds of them
+// moves to its start and the rest is read.
+bool readWindow(CabContext *ctx, uint32_t count) {
+    if (count > kDataWindow) return notHeld(ctx);
+    const uint32_t offset = uint32_t(ctx->dataAt - ctx->windowStart);
+    const uint32_t kept = ctx->windowFill - offset;
     std::memmove(ctx->window, ctx->window + offset, kept);
     ctx->windowStart = ctx->dataAt;
     ctx->windowFill = kept;
     while (ctx->windowFill < count) {
         const int32_t n = ctx->read(ctx->dataHandle, ctx->window + ctx->windowFill,
                                     kDataWindow - ctx->windowFill);
-        if (n <= 0) return false;
+        if (n <= 0) return notHeld(ctx);
         ctx->windowFill += uint32_t(n);
     }
     return true;
 }
 
+bool windowHolds(CabContext *ctx, uint32_t count) {
+    if (ctx->dataAt >= ctx->windowStart &&
+        ctx->dataAt - ctx->windowStart + count <= ctx->windowFill)
+        return true;
+    return ctx->viewing ? viewWindow(ctx, count) : readWindow(ctx, count);
+}
+
+// Views the handle when the host can show it, else reads it.
+bool chooseSource(CabContext *ctx) {
+    ctx->sourceChosen = true;
+    uint32_t available = 0;
+    ctx->viewing = ctx->views && ctx->views->view(ctx->dataHandle, 0, 0, &available);
+    if (ctx->viewing || ctx->window) return true;
+    ctx->window = static_cast<uint8_t *>(ctx->alloc(kDataWindow));
+    return ctx->window || fail(ctx, cabErrAllocFail);
+}
+
 } // namespace
 
+void CabSetViews(CabContext *ctx, const CabViewCallbacks *views) {
+    ctx->views = views;
+}
+
 void forgetDataWindow(CabContext *ctx) {
+    if (ctx->viewing) ctx->views->end(ctx->dataHandle);
+    ctx->sourceChosen = ctx->viewing = false;
     ctx->windowStart = ctx->dataAt = 0;
     ctx->windowFill = 0;
+    ctx->windowBytes = nullptr;
 }
 
 void freeDataWindow(CabContext *ctx) {
@@ -47,10 +93,10 @@ void freeDataWindow(CabContext *ctx) {
 }
 
 bool dataSeek(CabContext *ctx, uint32_t position) {
-    if (!ctx->window) {
-        ctx->window = static_cast<uint8_t *>(ctx->alloc(kDataWindow));
-        if (!ctx->window) return fail(ctx, cabErrAllocFail);
-        ctx->windowFill = 0;
+    if (!ctx->sourceChosen && !chooseSource(ctx)) return false;
+    if (ctx->viewing) {
+        ctx->dataAt = position;
+        return true;
     }
     // Within what the window holds (or at its end) no seek is needed.
     if (ctx->windowFill > 0 && position >= ctx->windowStart &&
@@ -58,16 +104,16 @@ bool dataSeek(CabContext *ctx, uint32_t position) {
         ctx->dataAt = position;
         return true;
     }
-    if (ctx->seek(ctx->dataHandle, position, cabSeekSet) != position)
-        return fail(ctx, cabErrCorruptCabinet);
+    if (ctx->seek(ctx->dataHandle, position, cabSeekSet) != position) return notHeld(ctx);
     ctx->windowStart = ctx->dataAt = position;
     ctx->windowFill = 0;
+    ctx->windowBytes = ctx->window;
     return true;
 }
 
 const uint8_t *dataInPlace(CabContext *ctx, uint32_t count) {
     if (!windowHolds(ctx, count)) return nullptr;
-    const uint8_t *data = ctx->window + (ctx->dataAt - ctx->windowStart);
+    const uint8_t *data = ctx->windowBytes + (ctx->dataAt - ctx->windowStart);
     ctx->dataAt += count;
     return data;
 }
@@ -76,5 +122,10 @@ bool dataRead(CabContext *ctx, void *buffer, uint32_t count) {
     const uint8_t *data = dataInPlace(ctx, count);
     if (!data) return false;
     std::memcpy(buffer, data, count);
-    return true;
+    return dataIntact(ctx);
+}
+
+bool dataIntact(CabContext *ctx) {
+    return !ctx->viewing || ctx->views->intact(ctx->dataHandle) ||
+           fail(ctx, cabErrCorruptCabinet, cabDetailUnreadable);
 }

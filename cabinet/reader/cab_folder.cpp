@@ -26,27 +26,27 @@ bool sendDecryptBlock(CabContext *ctx, uint32_t at, bool split) {
 
 // Reads one block (header and data) to compressed-buffer offset `at`. A
 // whole block (not a part of a split one) without a decryption hook, which
-// may change its bytes, is used where it lies in the read-ahead window.
+// may change its bytes, is used where it lies in the data window.
 bool readBlock(CabContext *ctx, uint32_t at, bool split) {
-    if (!dataRead(ctx, ctx->blockHeader, ctx->blockHeaderSize))
-        return fail(ctx, cabErrCorruptCabinet);
+    if (!dataRead(ctx, ctx->blockHeader, ctx->blockHeaderSize)) return false;
     const uint32_t count = blockCompressed(ctx);
     split = split || blockUncompressed(ctx) == 0;
     if (at + count > ctx->compressedSize) return fail(ctx, cabErrCorruptCabinet);
     const uint8_t *data = nullptr;
     if (split || ctx->decrypt) {
-        if (!dataRead(ctx, ctx->compressed + at, count)) return fail(ctx, cabErrCorruptCabinet);
+        if (!dataRead(ctx, ctx->compressed + at, count)) return false;
         data = ctx->compressed + at;
         ctx->blockInput = ctx->compressed;
     } else if ((data = dataInPlace(ctx, count))) {
         ctx->blockInput = data;
     } else {
-        return fail(ctx, cabErrCorruptCabinet);
+        return false;
     }
     const uint32_t stored = get32(ctx->blockHeader);
+    // A mismatch over viewed bytes that could not be read is a read failure.
     if (stored != 0 &&
         stored != blockChecksum(ctx->blockHeader + 4, ctx->blockHeaderSize - 4u, data, count))
-        return fail(ctx, cabErrCorruptCabinet);
+        return dataIntact(ctx) && fail(ctx, cabErrCorruptCabinet);
     put16(ctx->blockHeader + 4, uint16_t(at + count));
     return sendDecryptBlock(ctx, at, split);
 }
@@ -57,8 +57,7 @@ bool readFolderEntry(CabContext *ctx, uint32_t index) {
     const int64_t at = ctx->folderEntriesAt + int64_t(index) * ctx->folderEntrySize;
     if (at > int64_t(UINT32_MAX)) return fail(ctx, cabErrCorruptCabinet);
     if (!dataSeek(ctx, uint32_t(at))) return false;
-    if (!dataRead(ctx, ctx->folderEntry, ctx->folderEntrySize))
-        return fail(ctx, cabErrCorruptCabinet);
+    if (!dataRead(ctx, ctx->folderEntry, ctx->folderEntrySize)) return false;
     if (!dataSeek(ctx, get32(ctx->folderEntry))) return false;
     ctx->blocksLeft = get16(ctx->folderEntry + 4);
     return true;
@@ -134,7 +133,11 @@ bool loadNextBlock(CabContext *ctx) {
         --ctx->blocksLeft;
     }
     uint32_t produced = 0;
-    if (!decompressBlock(ctx, &produced)) return false;
+    // Bytes used in place were checked and decoded; only now may the
+    // checksum's verdict and the output be trusted.
+    const bool decoded = decompressBlock(ctx, &produced);
+    if (!dataIntact(ctx)) return false;
+    if (!decoded) return false;
     return produced == blockUncompressed(ctx) || fail(ctx, cabErrDecompressFail);
 }
 

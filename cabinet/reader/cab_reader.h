@@ -38,9 +38,14 @@ const char *CabErrorDescription(int code);
 // Filled by the reader when an operation fails; never cleared by it.
 struct CabError {
     int32_t code;
-    int32_t detail;   // the version found for cabErrUnknownVersion, else 0
+    int32_t detail;   // the version found for cabErrUnknownVersion, see below, else 0
     int32_t errorSet; // true once any code was recorded
 };
+
+// CabError::detail of a cabErrCorruptCabinet: the cabinet's bytes could not
+// be read where the host showed them (the file shrank, or its medium failed,
+// while it was read).
+constexpr int32_t cabDetailUnreadable = 1;
 
 // Result of CabIsCabinet.
 struct CabinetInfo {
@@ -137,6 +142,30 @@ int CabUnpack(CabContext *context, const char *cabinetName, const char *folderPa
 // window through one when the window cannot be allocated). Without it they
 // ask the open callback for the name "*".
 void CabSetScratchFile(CabContext *context, CabOpenScratchFn openScratch);
+
+// Optional, for hosts that hold a handle's bytes in memory already (a mapped
+// file): the reader then uses them where they lie instead of reading a copy.
+// Without these callbacks the reader reads.
+struct CabViewCallbacks {
+    // The handle's bytes from offset on, at least count of them (count may be
+    // 0); *available says how many follow there in all. They stay valid until
+    // the next call for the handle or its end(). nullptr when the handle
+    // cannot be viewed or does not hold the bytes.
+    const uint8_t *(*view)(int handle, uint64_t offset, uint32_t count, uint32_t *available);
+    // 1 while every byte that the handle's views showed was read from the
+    // file; 0 once some could not be (the file shrank, or its medium failed,
+    // while it was viewed): those read as zeros, and nothing shown since the
+    // last check may be trusted.
+    int (*intact)(int handle);
+    // The reader is done with the handle's views; called before it closes the
+    // handle.
+    void (*end)(int handle);
+};
+
+// Lets the reader use the data of the cabinets where the host holds them
+// (see CabViewCallbacks) instead of reading it; nullptr: read. The callbacks
+// must outlive the context.
+void CabSetViews(CabContext *context, const CabViewCallbacks *views);
 
 // Releases the decompressor, the buffers, open cabinet handles and the
 // context. Always 1.

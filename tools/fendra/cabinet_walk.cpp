@@ -1,6 +1,7 @@
 #include "cabinet_walk.h"
 
 #include "cab_reader.h"
+#include "mapped_cabinets.h"
 #include "output_files.h"
 #include "posix_host.h"
 
@@ -83,6 +84,7 @@ ExtractOptions toolOptions() {
     ExtractOptions options;
     options.followWholeSet = true;
     options.pathLimit = PATH_MAX;
+    options.views = mappedcabinets::callbacks();
     return options;
 }
 

@@ -30,7 +30,8 @@ struct ListResult {
 ListResult listCabinet(const std::string &cabinetPath);
 
 // The tool's session options: the whole set from the given cabinet on,
-// output paths up to PATH_MAX, the bare entry name as the status line.
+// output paths up to PATH_MAX, the bare entry name as the status line, and
+// regular cabinet files mapped instead of read (mapped_cabinets.h).
 ExtractOptions toolOptions();
 
 // "stored", "MSZIP", "Quantum:<window bits>", "LZX:<window bits>" or

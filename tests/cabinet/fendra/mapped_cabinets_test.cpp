@@ -1,0 +1,94 @@
+// The fendra tool's mapped cabinets: a cabinet that shrinks while it is
+// mapped and read fails the entry being read, never the process; a fault
+// elsewhere still kills the process.
+#include "cab_writer.h"
+#include "cabinet_walk.h"
+#include "mapped_cabinets.h"
+#include "temp_dir.h"
+#include "test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Messages : public ProgressSink {
+public:
+    void setStatus(const std::string &) override {}
+    void setPercent(int) override {}
+    void report(const std::string &message) override { text += message + "\n"; }
+    std::string text;
+};
+
+// Two entries; the cabinet is cut short, well inside the second entry's data,
+// just as the tool begins to write that entry: by then the first entry's
+// blocks mapped the whole (small) cabinet.
+TEST(MappedCabinets, CabinetCutShortWhileReadFailsOnlyItsEntry) {
+    for (const uint16_t type : {cabwriter::kTypeStored, cabwriter::kTypeMszip}) {
+        SCOPED_TRACE(type);
+        TempDir dir;
+        const std::string cabinet = dir / "data.cab", out = dir / "out";
+        fs::create_directories(out);
+        cabwriter::CabSpec spec;
+        spec.cabinetName = [](size_t) { return std::string("data.cab"); };
+        spec.folders[0].compressionType = type;
+        spec.files = {{.name = "a.bin", .data = pattern(300000, 1)},
+                      {.name = "b.bin", .data = pattern(300000, 2)}};
+        cabwriter::writeCabinetFiles(spec, dir.str());
+        const off_t cut = off_t(fs::file_size(cabinet) - 150000) & ~off_t(4095);
+
+        ExtractOptions options = toolOptions();
+        options.entryName = [&](const EntryInfo &entry) {
+            if (entry.name == "b.bin") {
+                EXPECT_EQ(::truncate(cabinet.c_str(), cut), 0);
+            }
+            return entry.name;
+        };
+        Messages messages;
+        const ExtractResult result = ExtractSession(options, messages).run(cabinet, out);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(messages.text.find("cannot be read: bytes of it went missing"), std::string::npos)
+            << messages.text;
+        EXPECT_NE(messages.text.find("while extracting 'b.bin' (nothing written)"),
+                  std::string::npos)
+            << messages.text;
+        EXPECT_EQ(TempDir::read(out + "/a.bin"), pattern(300000, 1));
+        std::vector<std::string> left;
+        for (const auto &entry : fs::directory_iterator(out))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"a.bin"}) << "no b.bin, no temporary file";
+    }
+}
+
+// Once the tool's handler is in place, a SIGBUS from a mapping that is not a
+// cabinet's kills the process as before.
+TEST(MappedCabinetsDeathTest, FaultOutsideTheCabinetsIsNotSwallowed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string cabinet = dir / "c.bin", other = dir / "other.bin";
+    TempDir::write(cabinet, pattern(8192));
+    TempDir::write(other, pattern(8192));
+    EXPECT_DEATH(
+        {
+            const CabViewCallbacks *views = mappedcabinets::callbacks();
+            const int viewed = ::open(cabinet.c_str(), O_RDONLY);
+            uint32_t available = 0;
+            if (!views->view(viewed, 0, 16, &available)) std::_Exit(0);
+            const int fd = ::open(other.c_str(), O_RDONLY);
+            auto *bytes = static_cast<volatile uint8_t *>(
+                ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (bytes == MAP_FAILED) std::_Exit(0);
+            if (::truncate(other.c_str(), 0) != 0) std::_Exit(0);
+            std::printf("%d\n", bytes[4096]);
+            std::_Exit(0);
+        },
+        "");
+}
+
+} // namespace
