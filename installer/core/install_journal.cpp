@@ -229,6 +229,15 @@ QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog
         }
         const std::string path = local(e.path);
         const std::optional<Kind> kind = platform::entryKindOf(u16(e.path));
+        // A module copy this run put in place may have been registered: it is
+        // unregistered before it goes, or its registration would outlive it. A
+        // dropped module the run unregistered itself is not unregistered twice.
+        if (e.kind == OwnedKind::Module && kind == Kind::File &&
+            (e.type == T::Created || e.type == T::Replaced) &&
+            std::none_of(entries.cbegin(), entries.cend(), [&](const JournalEntry &other) {
+                return other.type == T::Unregistered && other.path == e.path;
+            }))
+            unregisterModule(e.path);
         if (e.type == T::Replaced) {
             if (platform::pathExists(u16(e.kept))) {
                 if (platform::moveFile(u16(e.kept), u16(e.path)) == 0)
@@ -253,13 +262,21 @@ QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog
         }
     }
     // Modules are registered again only now that every file is back in place: the
-    // module's own files may have been restored after its unregistration entry.
+    // module's own files may have been restored after its unregistration entry. An
+    // earlier copy that the run replaced is registered again too, as it was before the
+    // run; the file it was may have been no module at all, so only an unregistered
+    // module that cannot be registered again is a failure.
+    QStringList registered;
     for (const JournalEntry &e : entries) {
-        if (e.type != T::Unregistered) continue;
-        if (const QString why = registerModule(e.path); !why.isEmpty())
-            failures << QStringLiteral("registering %1 again: %2").arg(e.path, why);
-        else
+        const bool unregistered = e.type == T::Unregistered;
+        if ((!unregistered && (e.type != T::Replaced || e.kind != OwnedKind::Module)) ||
+            registered.contains(e.path))
+            continue;
+        registered << e.path;
+        if (const QString why = registerModule(e.path); why.isEmpty())
             log.write(QStringLiteral("rollback: registered %1 again").arg(e.path));
+        else if (unregistered)
+            failures << QStringLiteral("registering %1 again: %2").arg(e.path, why);
     }
     return failures;
 }

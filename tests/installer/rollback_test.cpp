@@ -205,9 +205,14 @@ TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
 // A record that cannot be written (the disk fills up just before it) fails the run
 // like the copy does: a first installation goes, an upgraded one comes back whole.
 TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
-    writeIni("[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\nVersion=1\n"
-             "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
-             "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n");
+    const std::string product = "[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\n"
+                                "Version=1\n";
+    const std::string registryScript =
+        "[REGISTER]\nWindows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Shared]\n\"Mode\"=dword:00000002\n";
+    // The first installation registers a module, whose registration goes again.
+    writeIni(product + "RegModule=1\nModule1=vornprobe.so\n" + registryScript);
+    fs::copy_file(VORN_PROBE_MODULE, (payload + "vornprobe.so").toStdString());
     // Room for the journal, not for the record: the record lists the many files with
     // their size and SHA-256, the journal with their path only.
     class FillingProgress : public RecordingProgress {
@@ -228,7 +233,9 @@ TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
     for (const bool upgrade : {false, true}) {
         SCOPED_TRACE(upgrade ? "an upgrade" : "a first installation");
         if (upgrade) {
+            writeIni(product + registryScript);
             fs::remove_all((payload + "many").toStdString());
+            QFile::remove(payload + "vornprobe.so");
             run({});
             ASSERT_FALSE(engine->rolledBack()) << engine->rollbackMessage().toStdString();
             ASSERT_TRUE(QFile::exists(recordPathIn(installPath)));
