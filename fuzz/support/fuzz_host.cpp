@@ -80,17 +80,21 @@ uint16_t take16(const uint8_t *&data, size_t &size) {
 }
 
 void unpackAndCheck(MemoryFs &fs, const char *cabinet, CabNotifyFn notify) {
-    CabError error{};
-    CabContext *context =
-        CabMakeContext(guardedAlloc, MemoryFs::release, open, read, write, close, seek, 1, &error);
-    if (!context) std::abort();
-    int handle = MemoryFs::open(cabinet, cabOpenReadOnly, 0);
-    CabinetInfo info{};
-    CabIsCabinet(context, handle, &info);
-    MemoryFs::close(handle);
-    CabUnpack(context, cabinet, "", 0, notify, nullptr, nullptr);
-    CabFreeContext(context);
-    if (fs.liveAllocations() != 0 || fs.openHandles() != 0) std::abort();
+    // Once reading the cabinets, once using their bytes where they lie.
+    for (const bool viewed : {false, true}) {
+        CabError error{};
+        CabContext *context = CabMakeContext(guardedAlloc, MemoryFs::release, open, read, write,
+                                             close, seek, 1, &error);
+        if (!context) std::abort();
+        if (viewed) CabSetViews(context, MemoryFs::viewCallbacks());
+        int handle = MemoryFs::open(cabinet, cabOpenReadOnly, 0);
+        CabinetInfo info{};
+        CabIsCabinet(context, handle, &info);
+        MemoryFs::close(handle);
+        CabUnpack(context, cabinet, "", 0, notify, nullptr, nullptr);
+        CabFreeContext(context);
+        if (fs.liveAllocations() != 0 || fs.openHandles() != 0 || fs.liveViews() != 0) std::abort();
+    }
 }
 
 } // namespace fuzzhost

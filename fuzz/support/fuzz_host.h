@@ -43,7 +43,8 @@ int openSink();
 
 // Probes the named cabinet of fs with CabIsCabinet and unpacks it, with a
 // fresh reader context over these callbacks, frees the context, and aborts (a finding) when any
-// memory or file handle is left behind, whatever the outcome of the unpack.
+// memory or file handle is left behind, whatever the outcome of the unpack. It does so twice:
+// reading the cabinets, and using their bytes where they lie (MemoryFs views).
 void unpackAndCheck(MemoryFs &fs, const char *cabinet, CabNotifyFn notify);
 
 // Reads a little-endian 16-bit value and advances; 0 past the end.

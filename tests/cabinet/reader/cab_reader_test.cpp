@@ -388,12 +388,51 @@ TEST(Reader, BrokenCabinetsFailWithTheirErrorCode) {
          }),
          cabErrCorruptCabinet},
     };
-    for (const Case &c : cases) {
-        UnpackOutcome outcome = unpackOutcome(c.bytes);
-        EXPECT_EQ(outcome.code, c.code) << c.name << ": " << CabErrorName(outcome.code);
-        EXPECT_EQ(outcome.detail, c.detail) << c.name;
-        EXPECT_EQ(outcome.liveAllocations, 0u) << c.name;
-        EXPECT_EQ(outcome.openHandles, 0u) << c.name;
+    // Read or viewed, a cabinet fails the same way.
+    for (const bool viewed : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(viewed ? "viewed" : "read");
+            UnpackOutcome outcome = unpackOutcome(c.bytes, viewed);
+            EXPECT_EQ(outcome.code, c.code) << c.name << ": " << CabErrorName(outcome.code);
+            EXPECT_EQ(outcome.detail, c.detail) << c.name;
+            EXPECT_EQ(outcome.liveAllocations, 0u) << c.name;
+            EXPECT_EQ(outcome.openHandles, 0u) << c.name;
+            EXPECT_EQ(outcome.liveViews, 0u) << c.name;
+        }
+}
+
+// A host that shows the cabinets' bytes in place: the data is used where it
+// lies, never read, and bytes that the host reports lost after their use
+// fail the file being extracted as unreadable, with no close as a success.
+TEST(Reader, ViewedCabinetsAreUsedInPlaceAndLostBytesFailTheFile) {
+    for (const uint16_t type : {kTypeStored, kTypeMszip}) {
+        SCOPED_TRACE(type);
+        CabSpec spec = threeFiles();
+        spec.folders = {folderOf(type)};
+        MemoryFs fs;
+        fs.files["c.cab"] = writeCabinet(spec);
+        {
+            ReaderHarness reader(fs);
+            CabSetViews(reader.context, MemoryFs::viewCallbacks());
+            ASSERT_TRUE(reader.unpack("c.cab")) << CabErrorName(reader.error.code);
+            for (const CabFileSpec &file : spec.files)
+                EXPECT_EQ(reader.extracted().at(file.name), file.data) << file.name;
+            EXPECT_LT(fs.bytesRead, 2000u) << "the header and file entries, not the 40 KB of data";
+        }
+        EXPECT_EQ(fs.liveViews(), 0u);
+
+        ReaderHarness reader(fs);
+        CabSetViews(reader.context, MemoryFs::viewCallbacks());
+        reader.hook = [&](int kind, CabNotification &note) -> std::optional<int> {
+            if (kind == notifyCopyFile && std::string(note.string1) == "sub\\b.bin")
+                fs.viewsLost = true;
+            return std::nullopt;
+        };
+        EXPECT_FALSE(reader.unpack("c.cab"));
+        EXPECT_EQ(reader.error.code, cabErrCorruptCabinet);
+        EXPECT_EQ(reader.error.detail, cabDetailUnreadable);
+        EXPECT_EQ(reader.namesOf(notifyCloseFileInfo), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(fs.liveViews(), 0u);
     }
 }
 

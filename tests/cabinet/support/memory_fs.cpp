@@ -127,6 +127,23 @@ int64_t MemoryFs::seek(int id, int64_t offset, int origin) {
     return target;
 }
 
+const CabViewCallbacks *MemoryFs::viewCallbacks() {
+    static const CabViewCallbacks views{
+        [](int id, uint64_t offset, uint32_t count, uint32_t *available) -> const uint8_t * {
+            MemoryFs &fs = current();
+            auto it = fs.handles_.find(id);
+            if (it == fs.handles_.end()) return nullptr;
+            const std::vector<uint8_t> &data = *it->second.data;
+            if (offset > data.size() || count > data.size() - offset) return nullptr;
+            fs.viewed_.insert(id);
+            *available = uint32_t(data.size() - offset);
+            return data.data() + offset;
+        },
+        [](int) { return current().viewsLost ? 0 : 1; },
+        [](int id) { current().viewed_.erase(id); }};
+    return &views;
+}
+
 const DecompressorFiles *MemoryFs::fileCallbacks() {
     static const DecompressorFiles files{MemoryFs::open,  MemoryFs::read, MemoryFs::write,
                                          MemoryFs::close, MemoryFs::seek, nullptr};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cab_callbacks.h"
+#include "cab_reader.h"
 #include "decompressor.h"
 
 #include <cstdint>
@@ -33,10 +34,12 @@ public:
     bool failSpillOpen = false;     // the "*" spill-file request fails
     bool failClose = false;         // every close reports an error (handle still released)
     long failWriteAfterBytes = -1;  // writes beyond this many bytes in total come out short
+    bool viewsLost = false;         // views report that their bytes went missing
 
     // What happened.
     size_t liveAllocations() const { return blocks_.size(); }
     size_t openHandles() const { return handles_.size(); }
+    size_t liveViews() const { return viewed_.size(); } // viewed handles not yet ended
     size_t allocations = 0;
     size_t opens = 0;
     size_t spillOpens = 0;
@@ -54,6 +57,8 @@ public:
     static int close(int handle);
     static int64_t seek(int handle, int64_t offset, int origin);
     static const DecompressorFiles *fileCallbacks();
+    // Views of the open files' bytes where they lie (for CabSetViews).
+    static const CabViewCallbacks *viewCallbacks();
 
     static MemoryFs &current();
 
@@ -73,5 +78,6 @@ private:
     MemoryFs *previous_;
     std::map<void *, uint32_t> blocks_;
     std::map<int, Handle> handles_;
+    std::set<int> viewed_;
     int nextHandle_ = 3;
 };

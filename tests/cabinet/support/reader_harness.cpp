@@ -52,12 +52,13 @@ std::vector<std::string> ReaderHarness::namesOf(int kind) const {
     return names;
 }
 
-UnpackOutcome unpackOutcome(const std::vector<uint8_t> &cabinet) {
+UnpackOutcome unpackOutcome(const std::vector<uint8_t> &cabinet, bool viewed) {
     MemoryFs fs;
     fs.files["c.cab"] = cabinet;
     UnpackOutcome outcome;
     {
         ReaderHarness reader(fs);
+        if (viewed) CabSetViews(reader.context, MemoryFs::viewCallbacks());
         if (!reader.unpack("c.cab")) {
             outcome.code = reader.error.code;
             outcome.detail = reader.error.detail;
@@ -65,6 +66,7 @@ UnpackOutcome unpackOutcome(const std::vector<uint8_t> &cabinet) {
     }
     outcome.liveAllocations = fs.liveAllocations();
     outcome.openHandles = fs.openHandles();
+    outcome.liveViews = fs.liveViews();
     return outcome;
 }
 

@@ -57,8 +57,10 @@ struct UnpackOutcome {
     int32_t detail = 0;
     size_t liveAllocations = 0;
     size_t openHandles = 0;
+    size_t liveViews = 0;
 };
-UnpackOutcome unpackOutcome(const std::vector<uint8_t> &cabinet);
+// viewed: the reader uses the memory file's views instead of reading.
+UnpackOutcome unpackOutcome(const std::vector<uint8_t> &cabinet, bool viewed = false);
 
 // True when the MSZIP decoder is built in (its size query answers).
 bool mszipAvailable();
