@@ -10,7 +10,13 @@
 // kWindow bytes from the page of the first byte wanted, or to the end of the
 // file. MAP_POPULATE fills the window's page table in one pass, instead of a
 // fault per page as the checksums first touch them. A block that runs past
-// the window's end moves the window to the block.
+// the window's end moves the window to the block. Measured on a 200 MB stored
+// cabinet in a tmpfs: about 0.80-0.85x the CPU time of cat, against 0.71-0.79x
+// reading; filling and clearing the windows' page tables is the main cost
+// left (about 19% of the run). Windows of 2 MB, 64 MB or the whole file,
+// MADV_POPULATE_READ or faulting on first touch, and writev of several blocks
+// at once all measured the same within the noise; 16 MB keeps the address
+// space bounded whatever the cabinet's size.
 //
 // The danger. A page of a mapped file that has no bytes behind it any more
 // (another program truncated the cabinet, or its medium failed to read)
@@ -23,9 +29,10 @@
 // after using a block's bytes and before trusting the checksum's verdict or
 // the decoded output, so the entry fails as with a failed read ("cannot be
 // read"); it is never renamed into place. A fault anywhere else is not ours:
-// the previous disposition is put back and the fault recurs under it (by
-// default, the process dies as it would have without us). A signal sent by
-// another program is passed on the same way.
+// it goes to the handler that was there before, or the previous disposition
+// is put back and the fault recurs under it (by default, the process dies as
+// it would have without us). A signal sent by another program is passed on
+// the same way.
 //
 // What else can happen. A write() from the window that meets a missing page
 // fails with EFAULT (the kernel gets no signal for its own copies): the entry
@@ -79,7 +86,7 @@ uint64_t g_pageSize = 4096;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
               "the signal handler reads the slots");
 
-void onBusError(int, siginfo_t *info, void *) {
+void onBusError(int signal, siginfo_t *info, void *context) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
     const bool fault = info->si_code > 0;
     for (Slot &slot : g_slots) {
@@ -93,6 +100,12 @@ void onBusError(int, siginfo_t *info, void *) {
         slot.lost.store(true);
         return;
     }
+    // Not ours: a handler that was there before takes it; otherwise the
+    // disposition is put back, and the fault recurs (or the signal is raised
+    // again) under it.
+    if (g_previous.sa_flags & SA_SIGINFO) return g_previous.sa_sigaction(signal, info, context);
+    if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN)
+        return g_previous.sa_handler(signal);
     ::sigaction(SIGBUS, &g_previous, nullptr);
     if (!fault) ::raise(SIGBUS);
 }
