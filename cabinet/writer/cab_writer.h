@@ -156,8 +156,11 @@ std::vector<uint8_t> writeCabinet(const CabSpec &spec, const CabFaults &faults =
 std::vector<std::string> writeCabinetFiles(const CabSpec &spec, const std::string &directory,
                                            const CabFaults &faults = {});
 
-// MSZIP blocks of data as the writer produces them ("CK" + raw deflate with
-// the previous block as dictionary), for decoder tests.
+// MSZIP blocks of data as the writer produces them ("CK" + raw deflate; with
+// 32768-byte blocks matches reach into the previous block, with smaller ones
+// they stay inside their own), also for decoder tests. `level` 0 (stored
+// only) to 9, -1 for 6. Throws std::invalid_argument for a block size
+// outside 1..32768 or a level out of range.
 std::vector<RawBlock> mszipBlocks(const std::vector<uint8_t> &data, uint32_t blockSize = 32768,
                                   int level = 6);
 

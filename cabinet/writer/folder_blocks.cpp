@@ -1,8 +1,10 @@
 #include "folder_blocks.h"
 
 #include "lzx_encoder.h"
+#include "mszip_encoder.h"
 #include "quantum_encoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cabwriter {
@@ -27,6 +29,16 @@ std::vector<RawBlock> quantumBlocks(const std::vector<uint8_t> &data, int bits) 
 }
 
 } // namespace
+
+std::vector<RawBlock> mszipBlocks(const std::vector<uint8_t> &data, uint32_t blockSize, int level) {
+    std::vector<std::vector<uint8_t>> compressed = mszipenc::compressBlocks(data, blockSize, level);
+    std::vector<RawBlock> blocks;
+    blocks.reserve(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        blocks.push_back({std::move(compressed[i]),
+                          uint16_t(std::min<size_t>(blockSize, data.size() - i * blockSize))});
+    return blocks;
+}
 
 std::vector<RawBlock> compressFolder(const std::vector<uint8_t> &data,
                                      const CabFolderSpec &folder) {

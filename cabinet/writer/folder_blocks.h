@@ -1,5 +1,5 @@
 // A folder's data blocks from its uncompressed bytes, with the folder's
-// method: MSZIP through zlib, Quantum and LZX through our own compressors.
+// method: MSZIP, Quantum or LZX, each through our own compressor.
 #pragma once
 
 #include "cab_writer.h"

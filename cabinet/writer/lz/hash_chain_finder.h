@@ -1,5 +1,5 @@
-// Hash-chain match finder over a sliding window, for the LZX and Quantum
-// compressors.
+// Hash-chain match finder over a sliding window, for the LZX, Quantum and
+// MSZIP compressors.
 //
 // Every position is filed under a hash of its next three or four bytes (four
 // keeps the chains of binary data free of the many short coincidences); `head_`

@@ -25,7 +25,7 @@ int difference(uint8_t previous, uint8_t length) {
     return (previous - length + 17) % 17;
 }
 
-void writeCode(FrameWriter &writer, const HuffmanCode &code, int symbol) {
+void writeCode(FrameWriter &writer, const huffman::HuffmanCode &code, int symbol) {
     writer.writeBits(code.codes[symbol], code.lengths[symbol]);
 }
 
@@ -192,7 +192,7 @@ StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind &kind, bool chooseK
         if (s.length >= 0) ++lengthFreq[s.length];
         if (s.extraBits >= 3) ++alignedFreq[s.extra & 7];
     }
-    block.aligned = makeHuffmanCode(alignedFreq, 7);
+    block.aligned = huffman::makeHuffmanCode(alignedFreq, 7);
     if (chooseKind) {
         int64_t saved = -3 * kAlignedSymbols; // the aligned tree's own lengths
         for (int a = 0; a < kAlignedSymbols; ++a)
@@ -207,8 +207,8 @@ StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind &kind, bool chooseK
             s.extraBits -= 3;
         }
     }
-    block.main = makeHuffmanCode(mainFreq, 16);
-    block.length = makeHuffmanCode(lengthFreq, 16);
+    block.main = huffman::makeHuffmanCode(mainFreq, 16);
+    block.length = huffman::makeHuffmanCode(lengthFreq, 16);
     for (const Symbol &s : symbols) {
         block.bits += block.main.lengths[s.main] + static_cast<uint64_t>(s.extraBits);
         if (s.length >= 0) block.bits += block.length.lengths[s.length];
@@ -218,8 +218,8 @@ StreamEncoder::CodedBlock StreamEncoder::codeBlock(BlockKind &kind, bool chooseK
 }
 
 void StreamEncoder::writeCoded(BlockKind kind, const CodedBlock &block) {
-    const HuffmanCode &mainCode = block.main, &lengthCode = block.length,
-                      &alignedCode = block.aligned;
+    const huffman::HuffmanCode &mainCode = block.main, &lengthCode = block.length,
+                               &alignedCode = block.aligned;
     if (kind == BlockKind::Aligned)
         for (uint8_t len : alignedCode.lengths)
             writer_.writeBits(len, 3);
@@ -269,7 +269,7 @@ void StreamEncoder::writeLengths(const std::vector<uint8_t> &lengths,
         ++freq[item.symbol];
         if (item.second >= 0) ++freq[item.second];
     }
-    const HuffmanCode pretree = makeHuffmanCode(freq, 15);
+    const huffman::HuffmanCode pretree = huffman::makeHuffmanCode(freq, 15);
     for (uint8_t len : pretree.lengths)
         writer_.writeBits(len, 4);
     for (const PretreeItem &item : items) {

@@ -47,7 +47,7 @@ private:
     // A verbatim or aligned block before it is written: its symbols and codes.
     struct CodedBlock {
         std::vector<Symbol> symbols;
-        HuffmanCode main, length, aligned;
+        huffman::HuffmanCode main, length, aligned;
         uint64_t bits = 0; // of the symbols alone
     };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <queue>
 
-namespace lzxenc {
+namespace huffman {
 namespace {
 
 // Depth of every leaf of a Huffman tree over the used symbols.
@@ -64,9 +64,14 @@ HuffmanCode makeHuffmanCode(const std::vector<uint32_t> &frequencies, int maxLen
             if (w) w = (w + 1) / 2;
     }
 
-    // Canonical values: shorter codes first, within a length by symbol.
+    code.codes = canonicalCodes(code.lengths);
+    return code;
+}
+
+std::vector<uint32_t> canonicalCodes(const std::vector<uint8_t> &lengths) {
+    // Shorter codes first, within a length by symbol.
     uint32_t count[33] = {};
-    for (uint8_t len : code.lengths)
+    for (uint8_t len : lengths)
         ++count[len];
     count[0] = 0;
     uint32_t next[33] = {};
@@ -75,10 +80,10 @@ HuffmanCode makeHuffmanCode(const std::vector<uint32_t> &frequencies, int maxLen
         value = (value + count[len - 1]) << 1;
         next[len] = value;
     }
-    code.codes.assign(code.lengths.size(), 0);
-    for (size_t s = 0; s < code.lengths.size(); ++s)
-        if (code.lengths[s]) code.codes[s] = next[code.lengths[s]]++;
-    return code;
+    std::vector<uint32_t> codes(lengths.size(), 0);
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s]) codes[s] = next[lengths[s]]++;
+    return codes;
 }
 
-} // namespace lzxenc
+} // namespace huffman
