@@ -13,32 +13,6 @@ using namespace mszip_test;
 
 namespace {
 
-// zlib's verdict on one block decoded after `previous` (empty for the first).
-struct ZlibVerdict {
-    bool complete = false;   // reached the end of the final block
-    bool needsInput = false; // ran out of input before that
-    Bytes out;
-};
-
-ZlibVerdict inflateWithZlib(const Bytes &block, const Bytes &previous) {
-    ZlibVerdict v;
-    z_stream z{};
-    inflateInit2(&z, -15);
-    if (!previous.empty())
-        inflateSetDictionary(&z, previous.data(), static_cast<uInt>(previous.size()));
-    v.out.resize(kCabBlockMax + 300);
-    z.next_in = const_cast<uint8_t *>(block.data() + 2);
-    z.avail_in = static_cast<uInt>(block.size() - 2);
-    z.next_out = v.out.data();
-    z.avail_out = static_cast<uInt>(v.out.size());
-    const int r = inflate(&z, Z_SYNC_FLUSH);
-    v.complete = r == Z_STREAM_END;
-    v.needsInput = (r == Z_OK || r == Z_BUF_ERROR) && z.avail_in == 0;
-    v.out.resize(z.total_out);
-    inflateEnd(&z);
-    return v;
-}
-
 TEST(MszipDamage, DamagedBlocksAgreeWithZlibAndStayInBounds) {
     const Bytes data = makeData(DataKind::Text, 2 * kCabBlockMax, 9);
     const Bytes previous(data.begin(), data.begin() + kCabBlockMax);

@@ -1,7 +1,6 @@
-// Helpers for the MSZIP decoder tests: test data, a zlib-based block
-// compressor, a writer of hand-made deflate bits, and a decoder wrapper that
-// drives the decompressor interface over one 32768-byte buffer as the reader
-// does.
+// Helpers for the MSZIP decoder and compressor tests: test data, a
+// zlib-based block compressor and inflater, a writer of hand-made deflate bits, and a decoder
+// wrapper that drives the decompressor interface over one 32768-byte buffer as the reader does.
 #pragma once
 
 #include "decompressor.h"
@@ -31,6 +30,16 @@ struct Compression {
 // "CK" and a raw deflate stream ending with a final block, with the previous
 // block's data as the dictionary.
 std::vector<Bytes> compressFolder(const Bytes &data, const Compression &how);
+
+// zlib's verdict on one block ("CK" and raw deflate) inflated after
+// `previous` (empty for the first), with room for a little more than a
+// block's output.
+struct ZlibVerdict {
+    bool complete = false;   // reached the end of the final block
+    bool needsInput = false; // ran out of input before that
+    Bytes out;
+};
+ZlibVerdict inflateWithZlib(const Bytes &block, const Bytes &previous);
 
 // Allocation callbacks over malloc that count live blocks; the failing one
 // refuses after a given number of successes. Frees are deferred until
