@@ -174,9 +174,15 @@ bool windowHolds(const Slot &slot, uint64_t offset, uint32_t count) {
 const uint8_t *view(int handle, uint64_t offset, uint32_t count, uint32_t *available) {
     if (handle < 0) return nullptr;
     Slot *slot = slotOf(handle);
-    if (!slot && !(slot = startViewing(handle))) return nullptr;
-    if (offset > slot->fileSize || count > slot->fileSize - offset) return nullptr;
-    if (!windowHolds(*slot, offset, count) && !mapWindow(*slot, offset, count)) return nullptr;
+    const bool first = !slot;
+    if (first && !(slot = startViewing(handle))) return nullptr;
+    if (offset > slot->fileSize || count > slot->fileSize - offset ||
+        (!windowHolds(*slot, offset, count) && !mapWindow(*slot, offset, count))) {
+        // A handle refused at its first view is read, and never ended: its
+        // slot would stay taken, and show the next file given its number.
+        if (first) slot->handle = -1;
+        return nullptr;
+    }
     const uint64_t end = std::min(slot->offset + slot->length.load(), slot->fileSize);
     *available = uint32_t(std::min<uint64_t>(end - offset, UINT32_MAX));
     return reinterpret_cast<const uint8_t *>(slot->begin.load()) + (offset - slot->offset);

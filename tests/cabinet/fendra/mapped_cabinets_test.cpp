@@ -66,6 +66,34 @@ TEST(MappedCabinets, CabinetCutShortWhileReadFailsOnlyItsEntry) {
     }
 }
 
+// A handle whose file cannot be mapped (here: opened for writing only) is
+// read instead; it leaves no slot behind, so the handle number, reused by the
+// next file opened, shows that file whole, and slots never run out.
+TEST(MappedCabinets, HandleThatCannotBeMappedLeavesNoSlotBehind) {
+    TempDir dir;
+    const std::string small = dir / "small.bin", large = dir / "large.bin";
+    TempDir::write(small, pattern(100));
+    const std::vector<uint8_t> largeBytes = pattern(8192, 3);
+    TempDir::write(large, largeBytes);
+    const CabViewCallbacks *views = mappedcabinets::callbacks();
+    uint32_t available = 0;
+    for (int i = 0; i < 9; ++i) {
+        const int handle = ::open(small.c_str(), O_WRONLY);
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(views->view(handle, 0, 0, &available), nullptr);
+        ::close(handle);
+    }
+    const int handle = ::open(large.c_str(), O_RDONLY);
+    ASSERT_GE(handle, 0);
+    const uint8_t *bytes = views->view(handle, 4096, 16, &available);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 16),
+              std::vector<uint8_t>(largeBytes.begin() + 4096, largeBytes.begin() + 4112));
+    EXPECT_EQ(views->intact(handle), 1);
+    views->end(handle);
+    ::close(handle);
+}
+
 // Once the tool's handler is in place, a SIGBUS from a mapping that is not a
 // cabinet's kills the process as before.
 TEST(MappedCabinetsDeathTest, FaultOutsideTheCabinetsIsNotSwallowed) {
