@@ -64,15 +64,23 @@ TEST_P(ReaderContent, ExtractsEveryFileExactly) {
     if (GetParam().needsMszip && !mszipAvailable())
         GTEST_SKIP() << "the MSZIP decoder has not landed yet (its create fails)";
     CabSpec spec = GetParam().make();
-    MemoryFs fs;
-    fs.files["t.cab"] = writeCabinet(spec);
-    {
-        ReaderHarness reader(fs);
-        ASSERT_TRUE(reader.unpack("t.cab")) << CabErrorName(reader.error.code);
-        EXPECT_EQ(reader.extracted(), expectedFiles(spec));
+    // Read, and viewed a few bytes at a time (each block header and block
+    // moves the window).
+    for (const bool viewed : {false, true}) {
+        SCOPED_TRACE(viewed ? "viewed" : "read");
+        MemoryFs fs;
+        fs.files["t.cab"] = writeCabinet(spec);
+        fs.narrowViews = true;
+        {
+            ReaderHarness reader(fs);
+            if (viewed) CabSetViews(reader.context, MemoryFs::viewCallbacks());
+            ASSERT_TRUE(reader.unpack("t.cab")) << CabErrorName(reader.error.code);
+            EXPECT_EQ(reader.extracted(), expectedFiles(spec));
+        }
+        EXPECT_EQ(fs.liveAllocations(), 0u);
+        EXPECT_EQ(fs.openHandles(), 0u);
+        EXPECT_EQ(fs.liveViews(), 0u);
     }
-    EXPECT_EQ(fs.liveAllocations(), 0u);
-    EXPECT_EQ(fs.openHandles(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -574,19 +582,27 @@ protected:
 };
 
 TEST_F(ReaderSet, FirstCabinetFollowsContinuedFilesThroughTheSet) {
-    ReaderHarness reader(fs);
-    ASSERT_TRUE(reader.unpack("set1.cab")) << CabErrorName(reader.error.code);
-    // "tail" lies in the third cabinet in the continued folder, so it comes
-    // with the continuation; "other" begins there and needs another call.
-    std::map<std::string, std::vector<uint8_t>> expected = expectedFiles(spec);
-    expected.erase("other");
-    EXPECT_EQ(reader.extracted(), expected);
-    EXPECT_EQ(reader.namesOf(notifyNeedCabinet),
-              (std::vector<std::string>{"set2.cab", "set3.cab"}));
+    // Read, and viewed a few bytes at a time across the joins.
+    for (const bool viewed : {false, true}) {
+        SCOPED_TRACE(viewed ? "viewed" : "read");
+        MemoryFs fs;
+        fs.files = this->fs.files;
+        fs.narrowViews = true;
+        ReaderHarness reader(fs);
+        if (viewed) CabSetViews(reader.context, MemoryFs::viewCallbacks());
+        ASSERT_TRUE(reader.unpack("set1.cab")) << CabErrorName(reader.error.code);
+        // "tail" lies in the third cabinet in the continued folder, so it comes
+        // with the continuation; "other" begins there and needs another call.
+        std::map<std::string, std::vector<uint8_t>> expected = expectedFiles(spec);
+        expected.erase("other");
+        EXPECT_EQ(reader.extracted(), expected);
+        EXPECT_EQ(reader.namesOf(notifyNeedCabinet),
+                  (std::vector<std::string>{"set2.cab", "set3.cab"}));
 
-    ASSERT_TRUE(reader.unpack("set3.cab"));
-    EXPECT_EQ(reader.namesOf(notifyPartialFile), (std::vector<std::string>{"big", "tail"}));
-    EXPECT_EQ(reader.extracted(), expectedFiles(spec));
+        ASSERT_TRUE(reader.unpack("set3.cab"));
+        EXPECT_EQ(reader.namesOf(notifyPartialFile), (std::vector<std::string>{"big", "tail"}));
+        EXPECT_EQ(reader.extracted(), expectedFiles(spec));
+    }
 }
 
 TEST_F(ReaderSet, SkippedContinuedFilesKeepEntriesAligned) {

@@ -136,11 +136,23 @@ const CabViewCallbacks *MemoryFs::viewCallbacks() {
             const std::vector<uint8_t> &data = *it->second.data;
             if (offset > data.size() || count > data.size() - offset) return nullptr;
             fs.viewed_.insert(id);
+            if (fs.narrowViews) {
+                // Allocated once, so that earlier views' pointers see the new bytes.
+                std::vector<uint8_t> &shown = fs.narrowShown_[id];
+                if (shown.empty() || shown.size() < count)
+                    shown.resize(std::max<size_t>(count, 1 << 17));
+                std::copy_n(data.begin() + long(offset), count, shown.begin());
+                *available = count;
+                return shown.data();
+            }
             *available = uint32_t(data.size() - offset);
             return data.data() + offset;
         },
         [](int) { return current().viewsLost ? 0 : 1; },
-        [](int id) { current().viewed_.erase(id); }};
+        [](int id) {
+            current().viewed_.erase(id);
+            current().narrowShown_.erase(id);
+        }};
     return &views;
 }
 

@@ -35,6 +35,10 @@ public:
     bool failClose = false;         // every close reports an error (handle still released)
     long failWriteAfterBytes = -1;  // writes beyond this many bytes in total come out short
     bool viewsLost = false;         // views report that their bytes went missing
+    // Views show just the bytes asked for, copied into one buffer per handle
+    // that the next view overwrites: every take moves the reader's window, and
+    // bytes used after their view has moved on come out wrong.
+    bool narrowViews = false;
 
     // What happened.
     size_t liveAllocations() const { return blocks_.size(); }
@@ -79,5 +83,6 @@ private:
     std::map<void *, uint32_t> blocks_;
     std::map<int, Handle> handles_;
     std::set<int> viewed_;
+    std::map<int, std::vector<uint8_t>> narrowShown_; // per handle, for narrowViews
     int nextHandle_ = 3;
 };
