@@ -17,7 +17,9 @@
 //   the decoder's time: the fixed part of both figures above. "own_share"
 //   is what remains once both are taken out, (fendra - that start - the
 //   decoder writing) / decoder: the reader, the checksums and fendra's
-//   per-file work;
+//   per-file work. "storing_share" is (decoder writing - decoder) /
+//   decoder: what the kernel's storing of the bytes alone adds, the floor
+//   of "overhead" for any program that writes the files;
 // - `fendra extract` of a 200 MB stored cabinet against `cat CABINET > file`
 //   on the same file system: "speed_vs_cat" is cat's time over fendra's (the
 //   goal is at least 0.9). cat copies inside the kernel (copy_file_range);
@@ -171,7 +173,7 @@ double decodeSeconds(const MszipCabinet &cab, int output = -1) {
 void BM_ExtractMszipVsDecoder(benchmark::State &state) {
     static MszipCabinet cab;
     const std::string written = (cab.dir / "decoded").string();
-    std::vector<double> overhead, overheadVsWritten, startShare, ownShare, decoder;
+    std::vector<double> overhead, overheadVsWritten, startShare, ownShare, storingShare, decoder;
     for (auto _ : state) {
         const double fendra = cab.extract(cab.cabinet);
         const double start = cab.extract(cab.small);
@@ -186,6 +188,7 @@ void BM_ExtractMszipVsDecoder(benchmark::State &state) {
         overheadVsWritten.push_back(fendra / writing - 1);
         startShare.push_back(start / alone);
         ownShare.push_back((fendra - start - writing) / alone);
+        storingShare.push_back((writing - alone) / alone);
         decoder.push_back(alone);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * cab.bytes));
@@ -194,6 +197,7 @@ void BM_ExtractMszipVsDecoder(benchmark::State &state) {
     state.counters["overhead_vs_written"] = median(overheadVsWritten);
     state.counters["start_share"] = median(startShare);
     state.counters["own_share"] = median(ownShare);
+    state.counters["storing_share"] = median(storingShare);
 }
 
 // The 200 MB stored cabinet.
