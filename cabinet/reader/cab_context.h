@@ -119,6 +119,9 @@ bool dataRead(CabContext *ctx, void *buffer, uint32_t count);
 const uint8_t *dataInPlace(CabContext *ctx, uint32_t count);
 // Whether every byte taken so far was truly read; records the failure.
 bool dataIntact(CabContext *ctx);
+// After a failed write of count bytes that may lie in a view: whether they
+// were all still readable; records the failure when not.
+bool writtenBytesIntact(CabContext *ctx, const uint8_t *bytes, uint32_t count);
 void forgetDataWindow(CabContext *ctx); // when the data handle closes
 void freeDataWindow(CabContext *ctx);
 

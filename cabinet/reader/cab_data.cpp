@@ -23,6 +23,9 @@ namespace {
 // while the blocks in it are checked, decoded and written.
 constexpr uint32_t kDataWindow = 256 * 1024;
 
+// No page is smaller: touching one byte in every this many touches them all.
+constexpr uint32_t kSmallestPage = 4096;
+
 bool notHeld(CabContext *ctx) {
     return fail(ctx, cabErrCorruptCabinet);
 }
@@ -128,4 +131,16 @@ bool dataRead(CabContext *ctx, void *buffer, uint32_t count) {
 bool dataIntact(CabContext *ctx) {
     return !ctx->viewing || ctx->views->intact(ctx->dataHandle) ||
            fail(ctx, cabErrCorruptCabinet, cabDetailUnreadable);
+}
+
+bool writtenBytesIntact(CabContext *ctx, const uint8_t *bytes, uint32_t count) {
+    if (!ctx->viewing) return true;
+    // The kernel's own copy out of a view meets a missing page without a
+    // signal (EFAULT); touching each page lets the host see it, so that a
+    // cabinet cut short is not reported as an output that cannot be written.
+    const volatile uint8_t *touched = bytes;
+    for (uint32_t at = 0; at < count; at += kSmallestPage)
+        (void)touched[at];
+    if (count > 0) (void)touched[count - 1];
+    return dataIntact(ctx);
 }

@@ -69,8 +69,9 @@ bool copyFileData(CabContext *ctx) {
     for (;;) {
         uint32_t offset = position - ctx->blockStart;
         uint32_t n = std::min<uint32_t>(blockUncompressed(ctx) - offset, remaining);
-        if (ctx->write(ctx->outputHandle, ctx->blockOutput + offset, n) != int32_t(n))
-            return fail(ctx, cabErrTargetFile);
+        const uint8_t *bytes = ctx->blockOutput + offset;
+        if (ctx->write(ctx->outputHandle, bytes, n) != int32_t(n))
+            return writtenBytesIntact(ctx, bytes, n) && fail(ctx, cabErrTargetFile);
         position += n;
         remaining -= n;
         if (remaining == 0) return true;

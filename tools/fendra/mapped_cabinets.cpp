@@ -35,11 +35,13 @@
 // the same way.
 //
 // What else can happen. A write() from the window that meets a missing page
-// fails with EFAULT (the kernel gets no signal for its own copies): the entry
-// fails as a write error, also never renamed into place. A cabinet rewritten
-// in place (not shrunk) while mapped may change between the checksum and the
-// write; whoever can do that could as well write bytes with matching
-// checksums, which authenticate nothing, so reading gave no more safety.
+// fails with EFAULT (the kernel gets no signal for its own copies): the
+// reader then touches the bytes it wrote, the handler marks the slot lost,
+// and the entry fails as unreadable, also never renamed into place. A
+// cabinet rewritten in place (not shrunk) while mapped may change between
+// the checksum and the write; whoever can do that could as well write bytes
+// with matching checksums, which authenticate nothing, so reading gave no
+// more safety.
 //
 // Signal safety. The handler looks only at the fixed slot table, whose fields
 // are lock-free atomics: a slot turns live once its window is mapped and

@@ -94,6 +94,45 @@ TEST(MappedCabinets, HandleThatCannotBeMappedLeavesNoSlotBehind) {
     ::close(handle);
 }
 
+// The cabinet is cut short after a block was checked and before its bytes
+// are written out: the kernel's copy meets the missing pages without a
+// signal (EFAULT). The entry fails as a cabinet that cannot be read, not as
+// an output that cannot be written.
+TEST(MappedCabinets, CabinetCutShortBeforeTheWriteIsAReadFailure) {
+    TempDir dir;
+    const std::string cabinet = dir / "data.cab";
+    cabwriter::CabSpec spec;
+    spec.cabinetName = [](size_t) { return std::string("data.cab"); };
+    spec.folders[0].compressionType = cabwriter::kTypeStored;
+    spec.files = {{.name = "a.bin", .data = pattern(300000, 1)}};
+    cabwriter::writeCabinetFiles(spec, dir.str());
+
+    // Writes like the tool does: straight from the bytes it is given.
+    class CuttingSink : public EntrySink {
+    public:
+        CuttingSink(std::string cabinet, std::string output)
+            : cabinet_(std::move(cabinet)), output_(std::move(output)) {}
+        bool write(const uint8_t *data, size_t size) override {
+            EXPECT_EQ(::truncate(cabinet_.c_str(), 0), 0);
+            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const ssize_t written = ::write(fd, data, size);
+            ::close(fd);
+            return written == ssize_t(size);
+        }
+
+    private:
+        std::string cabinet_, output_;
+    } sink(cabinet, dir / "copy.bin");
+    ExtractOptions options = toolOptions();
+    options.sink = &sink;
+    Messages messages;
+    const ExtractResult result = ExtractSession(options, messages).run(cabinet, dir.str());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(messages.text.find("cannot be read: bytes of it went missing"), std::string::npos)
+        << messages.text;
+}
+
 // Once the tool's handler is in place, a SIGBUS from a mapping that is not a
 // cabinet's kills the process as before.
 TEST(MappedCabinetsDeathTest, FaultOutsideTheCabinetsIsNotSwallowed) {
