@@ -2,6 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_reader.h"
+#include "file_kind.h"
 #include "name_display.h"
 #include "output_channels.h"
 #include "output_files.h"
@@ -9,6 +10,7 @@
 #include "posix_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -162,7 +164,7 @@ private:
         int fd = posixhost::open(path.c_str(), cabOpenBinary | cabOpenSequential, 0);
         if (fd == -1) {
             if (options_.libraryMessages) return s_.report("不能打开 '" + path + "' "), false;
-            return fail(path, "cannot be opened (cabErrCabinetNotFound)");
+            return fail(path, cabinetOpenFailure(path, errno));
         }
         CabinetInfo info{};
         const int isCabinet = CabIsCabinet(ctx_, fd, &info);

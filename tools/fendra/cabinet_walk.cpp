@@ -1,10 +1,12 @@
 #include "cabinet_walk.h"
 
 #include "cab_reader.h"
+#include "file_kind.h"
 #include "mapped_cabinets.h"
 #include "output_files.h"
 #include "posix_host.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -25,7 +27,7 @@ public:
     ListResult run(const std::string &cabinetPath) {
         if (!ctx_) return failure(cabinetPath, describeReaderError(error_));
         int fd = posixhost::open(cabinetPath.c_str(), cabOpenBinary, 0);
-        if (fd == -1) return failure(cabinetPath, "cannot be opened (cabErrCabinetNotFound)");
+        if (fd == -1) return failure(cabinetPath, cabinetOpenFailure(cabinetPath, errno));
         CabinetInfo info{};
         const int isCabinet = CabIsCabinet(ctx_, fd, &info);
         posixhost::close(fd);

@@ -2,6 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
+#include "file_kind.h"
 #include "name_display.h"
 #include "platform/text_encoding.h"
 
@@ -23,14 +24,6 @@ constexpr uint64_t kMaxEntrySize = UINT32_MAX;
 const char kBackslashInName[] = "its name holds a backslash, which separates folders in a cabinet";
 
 using FileId = std::pair<dev_t, ino_t>;
-
-const char *kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    return "a special file";
-}
 
 class SourceWalk {
 public:
@@ -75,7 +68,7 @@ private:
         }
         if (S_ISDIR(st.st_mode)) return walkFolder(path, name, st);
         if (S_ISREG(st.st_mode)) return addFile(path, name, st);
-        problem(path, std::string("is ") + kindOf(st.st_mode) +
+        problem(path, std::string("is ") + specialFileKind(st.st_mode) +
                           "; only regular files and folders can be stored");
     }
 

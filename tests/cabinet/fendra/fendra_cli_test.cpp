@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace cabwriter;
@@ -102,6 +103,7 @@ TEST(FendraCli, FailuresExitNonZeroWithOneMessage) {
     writeCabinetFiles(setSpec(), dir.str());
     fs::copy(dir / "set1.cab", dir / "alone1.cab");
     TempDir::write(dir / "notes.txt", pattern(50));
+    ASSERT_EQ(::mkfifo((dir / "fifo.cab").c_str(), 0644), 0);
     CabSpec corrupt;
     corrupt.checksums = Checksums::Corrupt;
     corrupt.files = {{.name = "a", .data = pattern(10)}};
@@ -121,7 +123,14 @@ TEST(FendraCli, FailuresExitNonZeroWithOneMessage) {
         int status;
         std::vector<std::string> message; // parts of the one line on stderr
     } cases[] = {
-        {"extract absent.cab", 1, {"absent.cab", "cabErrCabinetNotFound"}},
+        {"extract absent.cab",
+         1,
+         {"absent.cab", "No such file or directory", "cabErrCabinetNotFound"}},
+        {"extract fifo.cab",
+         1,
+         {"fifo.cab", "is a FIFO, not a regular file", "cabErrCabinetNotFound"}},
+        {"list /dev/zero", 1, {"/dev/zero", "is a character device", "cabErrCabinetNotFound"}},
+        {"test .", 1, {".: is a folder, not a cabinet file", "cabErrCabinetNotFound"}},
         {"list notes.txt", 1, {"notes.txt", "cabErrNotACabinet"}},
         {"test corrupt.cab", 1, {"corrupt.cab", "cabErrCorruptCabinet"}},
         {"extract version.cab", 1, {"version.cab", "cabErrUnknownVersion", "0x0104"}},
