@@ -32,10 +32,11 @@ std::optional<uint64_t> unpackedSizeOf(const QString &cabinet) {
     return total;
 }
 
-QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
+QString spaceShortage(uint64_t unpackedBytes, uint64_t installOnlyBytes, const QString &tempFolder,
                       const QString &installFolder, const FreeSpaceProvider &provider,
                       Language language) {
     const uint64_t need = unpackedBytes + kSlack;
+    const uint64_t installNeed = need + roundedUp(installOnlyBytes);
     const std::optional<FreeSpace> temp = provider(tempFolder.toStdString());
     const std::optional<FreeSpace> install = provider(installFolder.toStdString());
     if (!temp || !install) return {}; // unknown: the copy itself will tell
@@ -44,11 +45,12 @@ QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
             .arg(folder, megabytes(needed), megabytes(available));
     };
     if (temp->device == install->device) {
-        if (temp->bytes < 2 * need) return shortage(installFolder, 2 * need, temp->bytes);
+        if (temp->bytes < need + installNeed)
+            return shortage(installFolder, need + installNeed, temp->bytes);
         return {};
     }
     if (temp->bytes < need) return shortage(tempFolder, need, temp->bytes);
-    if (install->bytes < need) return shortage(installFolder, need, install->bytes);
+    if (install->bytes < installNeed) return shortage(installFolder, installNeed, install->bytes);
     return {};
 }
 

@@ -2,7 +2,8 @@
 // The space check made before an installation writes anything: the package's
 // unpacked size is needed once in the temporary folder and once in the installation
 // folder (twice on one file system), each file rounded up to whole blocks, plus a
-// little room for the journal, the record and the settings file.
+// little room for the journal, the record and the settings file, and the
+// uninstaller copied into the installation folder.
 
 #include "string_table.h"
 
@@ -22,7 +23,8 @@ std::optional<uint64_t> unpackedSizeOf(const QString &cabinet);
 
 // Empty when there is room (or the free space cannot be told); otherwise the message,
 // in `language`, naming the folder, the space needed and the space available.
-QString spaceShortage(uint64_t unpackedBytes, const QString &tempFolder,
+// installOnlyBytes are needed in the installation folder alone (the uninstaller copy).
+QString spaceShortage(uint64_t unpackedBytes, uint64_t installOnlyBytes, const QString &tempFolder,
                       const QString &installFolder, const FreeSpaceProvider &provider,
                       Language language);
 

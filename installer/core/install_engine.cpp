@@ -49,7 +49,12 @@ QString installSpaceShortage(const InstallEnvironment &environment, const QStrin
     const SetupConfig &config = *environment.config;
     const std::optional<uint64_t> size = unpackedSizeOf(config.setupFolder + config.dataFile);
     if (!size) return {}; // the unpack will tell what is wrong with the package
-    return spaceShortage(*size, qs(environment.folders.tempFolder()), installPath,
+    // Without this, a disk with room for the package but not for the uninstaller
+    // passed the check, and the copy of the uninstaller then failed for want of space.
+    const uint64_t uninstaller = environment.uninstallerProgram.isEmpty()
+                                     ? 0
+                                     : uint64_t(QFileInfo(environment.uninstallerProgram).size());
+    return spaceShortage(*size, uninstaller, qs(environment.folders.tempFolder()), installPath,
                          environment.freeSpace ? environment.freeSpace
                                                : FreeSpaceProvider(fileSystemFreeSpace),
                          config.language);

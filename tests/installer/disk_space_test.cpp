@@ -74,6 +74,28 @@ TEST_F(EngineTest, NotEnoughSpaceIsRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(QFile::exists(
             installJournalPath(QString::fromStdU16String(env.folders.stateFolder()))));
     }
+    // The uninstaller is copied into the installation folder too: its size is
+    // needed there (and on a shared file system), not in the unpack folder.
+    writeText(sandbox.path("medium/setup"), QByteArray(int(5 * MB), 'x'));
+    env.uninstallerProgram = sandbox.path("medium/setup");
+    const Case withUninstaller[] = {
+        {2, 21 * MB, 25 * MB, "in INSTALL: 26.0 MB needed, 25.0 MB available"},
+        {1, 46 * MB, 46 * MB, "in INSTALL: 47.0 MB needed, 46.0 MB available"},
+        {2, 21 * MB, 26 * MB, ""},
+    };
+    for (const Case &c : withUninstaller) {
+        env.freeSpace = [&](const std::string &folder) -> std::optional<FreeSpace> {
+            if (folder == sandbox.tempFolder().toStdString())
+                return FreeSpace{c.tempDevice, c.tempFree};
+            return FreeSpace{1, c.installFree};
+        };
+        const QString refusal = QString::fromUtf8(c.refusal).replace("INSTALL", installPath);
+        const QString shortage = installSpaceShortage(env, installPath);
+        if (refusal.isEmpty())
+            EXPECT_TRUE(shortage.isEmpty()) << shortage.toStdString();
+        else
+            EXPECT_TRUE(shortage.contains(refusal)) << c.refusal << ": " << shortage.toStdString();
+    }
     // A package whose declared sizes cannot be read is not refused here.
     EXPECT_FALSE(unpackedSizeOf(medium + "missing.cab"));
     EXPECT_EQ(unpackedSizeOf(medium + "Data.cab"), 20 * MB);
