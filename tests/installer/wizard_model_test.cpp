@@ -158,7 +158,7 @@ TEST(WizardModel, InstallWithTooLittleSpaceStaysOnTheFolderPage) {
         w.model.spaceShortage = [&](const QString &path) {
             asked << path;
             return spaceShortage(
-                20 * MB, "/tmp/", path,
+                20 * MB, 0, "/tmp/", path,
                 [&](const std::string &) {
                     return std::optional(vorn::FreeSpace{7, free});
                 },
