@@ -93,6 +93,12 @@ void InstallEngine::abortRun(const QString &why) {
 }
 
 bool InstallEngine::prepareWrite(const QString &path, OwnedKind kind) {
+    if (areas_) {
+        if (const Phrase link = areas_->refuseLinkOnTheWay(kind, path); !link.isEmpty()) {
+            fail(QStringLiteral("%1: %2").arg(path, link.in(Language::English)));
+            return false;
+        }
+    }
     QString why;
     if (journal_.beforeWrite(path, kind, &why)) return true;
     fail(why);
@@ -146,6 +152,7 @@ QStringList InstallEngine::run(const InstallRequest &request) {
     rolledBack_ = false;
     databases_.clear();
     notOwned_.clear();
+    areas_.emplace(request.installPath, env_.folders);
     const Language language = config().language;
     const QString tempFolder = qs(env_.folders.tempFolder());
     env_.log.write(QStringLiteral("install: %1 (version %2) into %3")

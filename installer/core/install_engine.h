@@ -10,6 +10,7 @@
 #include "install_journal.h"
 #include "install_log.h"
 #include "install_progress.h"
+#include "owned_areas.h"
 #include "progress_counter.h"
 #include "setup_config.h"
 #include "setup_prompts.h"
@@ -20,6 +21,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vorn::setup {
@@ -114,6 +116,7 @@ private:
     bool rolledBack_ = false;
     QList<DatabaseNote> databases_;
     QStringList notOwned_;
+    std::optional<OwnedAreas> areas_; // where this run's installation may write
 };
 
 } // namespace vorn::setup

@@ -119,7 +119,12 @@ Phrase OwnedAreas::refuseFile(OwnedKind kind, const QString &path) const {
         }
     }
     // A path whose folders are gone is not refused: the caller finds it already gone.
-    if (wayBelow(area, path) == Way::Unsafe) return {IdsLinkOnTheWay};
+    return refuseLinkOnTheWay(kind, path);
+}
+
+Phrase OwnedAreas::refuseLinkOnTheWay(OwnedKind kind, const QString &path) const {
+    const QString area = areaOf(kind, path);
+    if (!area.isEmpty() && wayBelow(area, path) == Way::Unsafe) return {IdsLinkOnTheWay};
     return {};
 }
 

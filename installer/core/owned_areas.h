@@ -32,6 +32,10 @@ public:
     // not. The area itself is never made, and nothing is made through a link.
     Phrase makeWayTo(OwnedKind kind, const QString &path) const;
     Phrase refuseFolder(const QString &path) const;
+    // Before the installation writes `path`: empty unless a folder between its area
+    // and it is a symbolic link (or no folder), which would lead the write outside,
+    // where the uninstall would refuse to follow it back.
+    Phrase refuseLinkOnTheWay(OwnedKind kind, const QString &path) const;
     Phrase refuseKeptCopy(const QString &path) const;
 
 private:

@@ -89,6 +89,29 @@ TEST_F(TreeTest, InstallCopiesFilesAndRefusesLinksAndPipes) {
     expectOutsideIntact();
 }
 
+// A link already in the installation folder (planted by whoever could write it)
+// is not followed: the files below it would land outside, where the uninstall
+// refuses to follow the link back.
+TEST_F(TreeTest, InstallDoesNotWriteThroughALinkInTheInstallationFolder) {
+    QDir(tree).removeRecursively();
+    writeText(tree + "sub/b.txt", "b");
+    env.extractor = [this](const std::string &, const std::string &destination) {
+        const QString unpack = QString::fromStdString(destination);
+        QDir(unpack).removeRecursively();
+        return ::rename(tree.toUtf8().constData(), unpack.toUtf8().constData()) == 0 ? 1 : 0;
+    };
+    const QString destination = sandbox.path("install/");
+    QDir().mkpath(destination);
+    makeLink(outside + "data", destination + "sub");
+    InstallEngine engine(env, prompts, progress);
+    const QStringList failures = engine.run({destination, {}});
+    EXPECT_TRUE(engine.rolledBack());
+    EXPECT_EQ(failures.filter(destination + "sub/b.txt: a symbolic link lies on its way").size(), 1)
+        << failures.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside + "data/b.txt"));
+    expectOutsideIntact();
+}
+
 TEST_F(TreeTest, DeleteTreeRemovesLinksNotTheirTargets) {
     InstallEngine engine(env, prompts, progress);
     EXPECT_TRUE(deleteTree(engine, tree));
