@@ -110,7 +110,12 @@ public:
         : options_(options), progress_(progress) {}
 
     CreateResult run() {
-        SourceList sources = collectSources(options_.paths, options_.sources);
+        // The cabinets of an earlier run at this name may lie in a folder being
+        // stored; without this the new set would hold a copy of the old one.
+        SourceOptions sourceOptions = options_.sources;
+        for (size_t i = 0; ::access(setMemberPath(options_.cabinet, i).c_str(), F_OK) == 0; ++i)
+            sourceOptions.leaveOut.push_back(setMemberPath(options_.cabinet, i));
+        SourceList sources = collectSources(options_.paths, sourceOptions);
         result_.problems = std::move(sources.problems);
         if (!result_.problems.empty()) return std::move(result_);
         if (!checkNames() || !checkTotal(sources.files)) return std::move(result_);

@@ -27,7 +27,12 @@ using FileId = std::pair<dev_t, ino_t>;
 
 class SourceWalk {
 public:
-    explicit SourceWalk(const SourceOptions &options) : options_(options) {}
+    explicit SourceWalk(const SourceOptions &options) : options_(options) {
+        for (const std::string &path : options.leaveOut) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) leftOut_.insert({st.st_dev, st.st_ino});
+        }
+    }
 
     void add(const std::string &given) {
         std::string name;
@@ -108,6 +113,7 @@ private:
         if (uint64_t(st.st_size) > kMaxEntrySize)
             return problem(path, "is larger than 4 GB, the most one cabinet entry can hold");
         const FileId id{st.st_dev, st.st_ino};
+        if (leftOut_.count(id)) return;
         auto [it, added] = names_.emplace(name, id);
         if (!added) {
             if (it->second != id)
@@ -125,6 +131,7 @@ private:
 
     const SourceOptions &options_;
     SourceList list_;
+    std::set<FileId> leftOut_;            // SourceOptions::leaveOut as found
     std::set<FileId> walking_;            // folders on the current path (loop guard)
     std::map<std::string, FileId> names_; // stored names given out so far
 };

@@ -19,6 +19,9 @@ struct SourceFile {
 struct SourceOptions {
     std::string baseFolder; // -C: paths are looked up and named relative to it
     bool followSymlinks = false;
+    // Files left out when met (compared as files, not names): the cabinets the
+    // new ones replace, which would otherwise be stored in them.
+    std::vector<std::string> leaveOut;
 };
 
 struct SourceList {

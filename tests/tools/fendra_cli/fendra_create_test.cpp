@@ -169,6 +169,25 @@ TEST(FendraCreate, StoredNamesFollowThePathsGiven) {
     }
 }
 
+// A cabinet (or set) written into the folder being stored, created again:
+// the cabinets it replaces are not stored in it.
+TEST(FendraCreate, LeavesOutTheCabinetsItReplaces) {
+    TempDir dir;
+    writeTree(dir, {{"a.bin", pattern(100000, 1)}});
+    for (const char *limit : {"", " --max-size 40000"}) {
+        SCOPED_TRACE(limit);
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(
+                fendra(dir, std::string("create src/c.cab -m stored -C src .") + limit).status, 0);
+        fs::remove_all(dir / "out");
+        ASSERT_EQ(fendra(dir, "extract src/c.cab -d out").status, 0);
+        std::vector<std::string> stored;
+        for (const auto &entry : fs::directory_iterator(dir / "out"))
+            stored.push_back(entry.path().filename().string());
+        EXPECT_EQ(stored, std::vector<std::string>{"a.bin"});
+    }
+}
+
 TEST(FendraCreate, FollowsSymlinksOnlyWhenAsked) {
     TempDir dir;
     writeTree(dir, {{"a.txt", text(10)}});
