@@ -32,7 +32,8 @@
 // it goes to the handler that was there before, or the previous disposition
 // is put back and the fault recurs under it (by default, the process dies as
 // it would have without us). A signal sent by another program is passed on
-// the same way.
+// the same way, except that where SIGBUS was ignored it is dropped and the
+// handler stays in place. The handler keeps errno as it found it.
 //
 // What else can happen. A write() from the window that meets a missing page
 // fails with EFAULT (the kernel gets no signal for its own copies): the
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <sys/mman.h>
@@ -88,7 +90,21 @@ uint64_t g_pageSize = 4096;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
               "the signal handler reads the slots");
 
+// Puts errno back as it was when the signal came: the handler's own system
+// calls must not change what the interrupted code sees.
+class KeptErrno {
+public:
+    KeptErrno() : saved_(errno) {}
+    ~KeptErrno() { errno = saved_; }
+    KeptErrno(const KeptErrno &) = delete;
+    KeptErrno &operator=(const KeptErrno &) = delete;
+
+private:
+    const int saved_;
+};
+
 void onBusError(int signal, siginfo_t *info, void *context) {
+    const KeptErrno keptErrno;
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
     const bool fault = info->si_code > 0;
     for (Slot &slot : g_slots) {
@@ -102,12 +118,14 @@ void onBusError(int signal, siginfo_t *info, void *context) {
         slot.lost.store(true);
         return;
     }
-    // Not ours: a handler that was there before takes it; otherwise the
-    // disposition is put back, and the fault recurs (or the signal is raised
-    // again) under it.
+    // Not ours: a handler that was there before takes it. A signal sent to
+    // an ignoring process is dropped, and our handler stays for later faults
+    // in the windows. Otherwise the disposition is put back, and the fault
+    // recurs (or the signal is raised again) under it.
     if (g_previous.sa_flags & SA_SIGINFO) return g_previous.sa_sigaction(signal, info, context);
     if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN)
         return g_previous.sa_handler(signal);
+    if (!fault && g_previous.sa_handler == SIG_IGN) return;
     ::sigaction(SIGBUS, &g_previous, nullptr);
     if (!fault) ::raise(SIGBUS);
 }

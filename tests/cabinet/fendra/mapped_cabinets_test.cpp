@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -156,6 +158,35 @@ TEST(MappedCabinetsDeathTest, FaultOutsideTheCabinetsIsNotSwallowed) {
             std::_Exit(0);
         },
         "");
+}
+
+// Where SIGBUS was ignored, a SIGBUS sent by another program is still
+// ignored, and the handler stays: a cabinet cut short afterwards fails its
+// reads instead of killing the process. errno comes through unchanged.
+TEST(MappedCabinetsDeathTest, IgnoredSentSignalKeepsTheHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string cabinet = dir / "c.bin";
+    TempDir::write(cabinet, pattern(8192));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGBUS, SIG_IGN);
+            const CabViewCallbacks *views = mappedcabinets::callbacks();
+            const int viewed = ::open(cabinet.c_str(), O_RDONLY);
+            uint32_t available = 0;
+            auto *bytes = reinterpret_cast<const volatile uint8_t *>(
+                views->view(viewed, 0, 8192, &available));
+            if (!bytes) std::_Exit(2);
+            errno = ENOTTY;
+            ::kill(::getpid(), SIGBUS);
+            if (errno != ENOTTY) std::_Exit(3);
+            if (::truncate(cabinet.c_str(), 0) != 0) std::_Exit(4);
+            errno = ENOTTY;
+            const int zero = bytes[4096];
+            if (errno != ENOTTY) std::_Exit(5);
+            std::_Exit(zero == 0 && views->intact(viewed) == 0 ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
