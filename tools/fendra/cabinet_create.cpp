@@ -21,11 +21,14 @@ std::string baseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads the whole file. It is opened without blocking and checked again
-// once open, so that a file swapped for a FIFO or a link since the walk
-// cannot hang or redirect the read.
-bool readSource(const SourceFile &file, bool followSymlinks, std::vector<uint8_t> *bytes,
-                std::string *why) {
+// Reads the file, but no more than limit + 1 bytes: a file that grew since
+// the walk (or one that reads longer than it claims) is never held beyond
+// what fendra create takes, and the extra byte shows the caller it is too
+// big. It is opened without blocking and checked again once open, so that a
+// file swapped for a FIFO or a link since the walk cannot hang or redirect
+// the read.
+bool readSource(const SourceFile &file, bool followSymlinks, uint64_t limit,
+                std::vector<uint8_t> *bytes, std::string *why) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followSymlinks ? 0 : O_NOFOLLOW);
     int fd = ::open(file.path.c_str(), flags);
     if (fd < 0) {
@@ -38,24 +41,27 @@ bool readSource(const SourceFile &file, bool followSymlinks, std::vector<uint8_t
         *why = "is no longer a regular file";
         return false;
     }
+    const uint64_t most = limit + 1;
     bytes->clear();
-    bytes->reserve(size_t(st.st_size));
-    uint8_t chunk[kReadChunk];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+    // One byte past the size found: the end is seen without growing the buffer.
+    bytes->reserve(size_t(std::min(uint64_t(st.st_size) + 1, most)));
+    while (bytes->size() < most) {
+        const size_t size = bytes->size();
+        // Grown by hand: the vector's own growth could double past the limit.
+        if (bytes->capacity() == size)
+            bytes->reserve(size_t(std::min<uint64_t>(std::max(2 * size, size + kReadChunk), most)));
+        const size_t want = std::min<size_t>(kReadChunk, bytes->capacity() - size);
+        bytes->resize(size + want);
+        const ssize_t got = ::read(fd, bytes->data() + size, want);
+        const int error = errno;
+        bytes->resize(size + size_t(std::max<ssize_t>(got, 0)));
+        if (got < 0 && error == EINTR) continue;
         if (got < 0) {
-            *why = std::strerror(errno);
+            *why = std::strerror(error);
             ::close(fd);
             return false;
         }
         if (got == 0) break;
-        bytes->insert(bytes->end(), chunk, chunk + got);
-        if (bytes->size() > UINT32_MAX) {
-            *why = "grew beyond 4 GB, the most one cabinet entry can hold";
-            ::close(fd);
-            return false;
-        }
     }
     ::close(fd);
     return true;
@@ -168,10 +174,10 @@ private:
     bool checkTotal(const std::vector<SourceFile> &files) {
         for (const SourceFile &file : files)
             total_ += file.size;
-        if (total_ <= kMaxCreateInput) return true;
+        if (total_ <= options_.maxInput) return true;
         fail(options_.cabinet + ": the files to store take " + std::to_string(total_) +
              " bytes; fendra create builds cabinets in memory and takes at most " +
-             std::to_string(kMaxCreateInput) + " bytes");
+             std::to_string(options_.maxInput) + " bytes");
         return false;
     }
 
@@ -186,14 +192,15 @@ private:
             entry.time = file.time;
             entry.attributes = file.attributes;
             std::string why;
-            if (!readSource(file, options_.sources.followSymlinks, &entry.data, &why)) {
+            if (!readSource(file, options_.sources.followSymlinks, options_.maxInput - done,
+                            &entry.data, &why)) {
                 fail(file.path + ": cannot be read: " + why);
                 return false;
             }
             done += entry.data.size();
-            if (done > kMaxCreateInput) {
+            if (done > options_.maxInput) {
                 fail(file.path + ": the files grew while being read beyond the " +
-                     std::to_string(kMaxCreateInput) + " bytes fendra create takes");
+                     std::to_string(options_.maxInput) + " bytes fendra create takes");
                 return false;
             }
             result_.bytes += entry.data.size();

@@ -3,9 +3,10 @@
 // them as NAME.cab, NAME2.cab, NAME3.cab... beside each other.
 //
 // The writer works in memory: every input byte and the compressed cabinets
-// are held at once. Inputs are therefore limited to kMaxCreateInput bytes in
-// all, checked before anything is read, so that a big tree is refused with a
-// message instead of exhausting memory.
+// are held at once. Inputs are therefore limited to maxInput bytes in all,
+// checked before anything is read, so that a big tree is refused with a
+// message instead of exhausting memory, and again while reading: a file that
+// grew since is read only as far as the limit allows, and then refused.
 #pragma once
 
 #include "create_sources.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 constexpr uint64_t kMaxCreateInput = uint64_t(1) << 30; // 1 GiB
+// Every entry fits the format's 32-bit size within the limit.
+static_assert(kMaxCreateInput < UINT32_MAX);
 
 struct CreateOptions {
     std::string cabinet; // path of the first (or only) cabinet
@@ -23,6 +26,7 @@ struct CreateOptions {
     uint16_t compressionType = 1; // MSZIP
     uint32_t maxCabinetSize = 0;  // 0: one cabinet, however large
     SourceOptions sources;
+    uint64_t maxInput = kMaxCreateInput; // bytes read in all, at most
 };
 
 struct CreateResult {

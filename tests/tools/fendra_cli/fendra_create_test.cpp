@@ -2,6 +2,7 @@
 // split by size, come back byte for byte with their names, dates and
 // read-only bits through fendra extract; refusals and usage errors write
 // nothing.
+#include "cabinet_create.h"
 #include "memory_fs.h"
 #include "reader_harness.h"
 #include "temp_dir.h"
@@ -12,6 +13,7 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +256,43 @@ TEST(FendraCreate, RefusesWhatCannotBeStoredAndWritesNothing) {
         EXPECT_FALSE(fs::exists(dir / "out.cab"));
         EXPECT_FALSE(fs::exists(dir / "out2.cab"));
     }
+}
+
+// A file that grows between the walk and its read (here to 256 MiB, sparse)
+// is read only as far as the input limit allows, then refused: the tool
+// never holds the grown file.
+TEST(FendraCreate, FileGrowingWhileReadIsRefusedWithinTheLimit) {
+    TempDir dir;
+    writeTree(dir, {{"a.txt", text(1000)}, {"b.bin", {1}}});
+    class GrowingB : public NullProgress {
+    public:
+        explicit GrowingB(std::string path) : path_(std::move(path)) {}
+        void setStatus(const std::string &text) override {
+            if (text == path_) {
+                EXPECT_EQ(::truncate(path_.c_str(), off_t(256) << 20), 0);
+            }
+        }
+
+    private:
+        std::string path_;
+    } progress(dir / "src/b.bin");
+    CreateOptions options;
+    options.cabinet = dir / "out.cab";
+    options.paths = {dir / "src"};
+    options.maxInput = 64 << 10;
+    struct rusage before {
+    }, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const CreateResult result = createCabinet(options, progress);
+    ::getrusage(RUSAGE_SELF, &after);
+
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_EQ(result.problems[0], dir / "src/b.bin" +
+                                      ": the files grew while being read beyond the 65536 "
+                                      "bytes fendra create takes");
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10) << "kilobytes more at the peak";
+    EXPECT_FALSE(fs::exists(dir / "out.cab"));
 }
 
 TEST(FendraCreate, UsageErrorsExitWithTwo) {
