@@ -1,6 +1,7 @@
 #include "copy_tree.h"
 
 #include "database_step.h"
+#include "error_text.h"
 #include "install_engine.h"
 #include "install_record.h"
 #include "qt_text.h"
@@ -86,14 +87,17 @@ void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
 // Copies one file of the package, journalled; a failure stops the run.
 void copyPackageFile(InstallEngine &engine, const QString &from, const QString &to,
                      OwnedKind kind) {
-    if (!engine.prepareWrite(to, kind)) {
-        engine.abortRun(QStringLiteral("%1 cannot be replaced").arg(to));
+    // A link on the way is named in the rolled-back message too, not only in the log.
+    if (Phrase refusal; !engine.prepareWrite(to, kind, &refusal)) {
+        if (refusal.isEmpty())
+            engine.abortRun(QStringLiteral("%1 cannot be replaced").arg(to));
+        else
+            engine.abortRun(Phrase{IdsCannotBeReplaced, {to}, {refusal}});
         return;
     }
     if (const int error = platform::copyFile(u16(from), u16(to), platform::CopyMode::Overwrite);
         error != 0)
-        engine.abortRun(QStringLiteral("copying %1 failed: %2")
-                            .arg(to, QString::fromLocal8Bit(std::strerror(error))));
+        engine.abortRun(QStringLiteral("copying %1 failed: %2").arg(to, errorText(error)));
 }
 
 } // namespace
@@ -106,14 +110,14 @@ int makePath(const QString &path) {
 
 void copyTree(InstallEngine &engine, const QString &destination, const QString &source) {
     if (const int error = engine.makePath(destination); error != 0)
-        return engine.abortRun(QStringLiteral("creating the folder %1 failed: %2")
-                                   .arg(destination, QString::fromLocal8Bit(std::strerror(error))));
+        return engine.abortRun(
+            QStringLiteral("creating the folder %1 failed: %2").arg(destination, errorText(error)));
     StandingAnswer standing;
     int listError = 0;
     const auto entries = platform::listFolder(u16(source), &listError);
     if (listError != 0)
-        return engine.abortRun(QStringLiteral("reading the folder %1 failed: %2")
-                                   .arg(source, QString::fromLocal8Bit(std::strerror(listError))));
+        return engine.abortRun(
+            QStringLiteral("reading the folder %1 failed: %2").arg(source, errorText(listError)));
     for (const platform::FolderEntry &entry : entries) {
         if (engine.stopped()) return;
         const QString name = qs(entry.name);

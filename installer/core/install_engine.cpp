@@ -1,6 +1,7 @@
 #include "install_engine.h"
 
 #include "copy_tree.h"
+#include "error_text.h"
 #include "module_step.h"
 #include "narrow_text.h"
 #include "qt_text.h"
@@ -92,10 +93,17 @@ void InstallEngine::abortRun(const QString &why) {
     stopReason_ = why;
 }
 
-bool InstallEngine::prepareWrite(const QString &path, OwnedKind kind) {
+void InstallEngine::abortRun(const Phrase &why) {
+    if (stopped()) return;
+    abortRun(why.in(Language::English));
+    stopPhrase_ = why;
+}
+
+bool InstallEngine::prepareWrite(const QString &path, OwnedKind kind, Phrase *refusal) {
     if (areas_) {
         if (const Phrase link = areas_->refuseLinkOnTheWay(kind, path); !link.isEmpty()) {
             fail(QStringLiteral("%1: %2").arg(path, link.in(Language::English)));
+            if (refusal) *refusal = link;
             return false;
         }
     }
@@ -128,12 +136,13 @@ void InstallEngine::noteDatabase(const QString &state, const QString &path) {
 
 QString InstallEngine::rollbackMessage() const {
     if (!rolledBack_) return {};
-    return config().language == Language::Chinese
-               ? QStringLiteral("安装失败，已撤销本次安装所做的全部更改。\n原因：%1")
-                     .arg(stopReason_)
+    const Language language = config().language;
+    const QString reason = stopPhrase_.isEmpty() ? stopReason_ : stopPhrase_.in(language);
+    return language == Language::Chinese
+               ? QStringLiteral("安装失败，已撤销本次安装所做的全部更改。\n原因：%1").arg(reason)
                : QStringLiteral("The installation failed and was rolled back; nothing of it "
                                 "was kept.\nReason: %1")
-                     .arg(stopReason_);
+                     .arg(reason);
 }
 
 void InstallEngine::rollBack(UnpackFolder &unpack) {
@@ -149,6 +158,7 @@ void InstallEngine::rollBack(UnpackFolder &unpack) {
 QStringList InstallEngine::run(const InstallRequest &request) {
     failures_.clear();
     stopReason_.clear();
+    stopPhrase_ = {};
     rolledBack_ = false;
     databases_.clear();
     notOwned_.clear();
@@ -266,8 +276,7 @@ void InstallEngine::finishRecord(const InstallRequest &request,
     const QString recordPath = recordPathIn(request.installPath);
     if (const int error = makePath(uninstallFolderIn(request.installPath)); error != 0) {
         abortRun(QStringLiteral("creating the folder %1 failed: %2")
-                     .arg(uninstallFolderIn(request.installPath),
-                          QString::fromLocal8Bit(std::strerror(error))));
+                     .arg(uninstallFolderIn(request.installPath), errorText(error)));
         return;
     }
     QString why;

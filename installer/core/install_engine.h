@@ -11,6 +11,7 @@
 #include "install_log.h"
 #include "install_progress.h"
 #include "owned_areas.h"
+#include "phrase.h"
 #include "progress_counter.h"
 #include "setup_config.h"
 #include "setup_prompts.h"
@@ -82,10 +83,14 @@ public:
     void fail(const QString &what);
     // A failure that the run cannot go on from: the run stops and is rolled back.
     void abortRun(const QString &why);
+    // The same with a text of the string table: listed and logged in English, and
+    // shown in the rolled-back message in the language of the run.
+    void abortRun(const Phrase &why);
     bool stopped() const { return !stopReason_.isEmpty(); }
     // Journals a write that is about to happen (see InstallJournal::beforeWrite); on
-    // failure the reason is listed and false returned.
-    bool prepareWrite(const QString &path, OwnedKind kind);
+    // failure the reason is listed and false returned. A write refused because a
+    // symbolic link lies on its way also gives that reason in `refusal`.
+    bool prepareWrite(const QString &path, OwnedKind kind, Phrase *refusal = nullptr);
     // Journals the state that a change to the registry store is about to alter; on
     // failure the reason is listed and false returned (the change is then not made).
     bool prepareRegistryChange(const platform::RegistryChange &change);
@@ -113,6 +118,7 @@ private:
     QStringList failures_;
     InstallJournal journal_;
     QString stopReason_;
+    Phrase stopPhrase_; // stopReason_ as a text of the string table, when it is one
     bool rolledBack_ = false;
     QList<DatabaseNote> databases_;
     QStringList notOwned_;

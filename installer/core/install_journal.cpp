@@ -1,6 +1,7 @@
 #include "install_journal.h"
 
 #include "copy_tree.h"
+#include "error_text.h"
 #include "file_digest.h"
 #include "module_step.h"
 #include "qt_text.h"
@@ -99,8 +100,7 @@ bool InstallJournal::open(const QString &journalPath, const QString &tempFolder,
     setup::makePath(tempFolder);
     if (::mkdtemp(pattern.data()) == nullptr) {
         if (error)
-            *error = QStringLiteral("no keep folder in %1: %2")
-                         .arg(tempFolder, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("no keep folder in %1: %2").arg(tempFolder, errorText(errno));
         file_.close();
         file_.remove();
         return false;
@@ -149,7 +149,7 @@ bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *e
     if (copied != 0) {
         if (error)
             *error = QStringLiteral("%1 cannot be kept aside before it is replaced (%2)")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(copied)));
+                         .arg(path, errorText(copied));
         return false;
     }
     return append({JournalEntry::Type::Replaced, kind, path, kept}) || journalFailed();

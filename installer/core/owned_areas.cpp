@@ -1,10 +1,10 @@
 #include "owned_areas.h"
 
+#include "error_text.h"
 #include "folder_choice.h"
 #include "qt_text.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace vorn::setup {
@@ -132,8 +132,7 @@ Phrase OwnedAreas::makeWayTo(OwnedKind kind, const QString &path) const {
     if (const Phrase why = refuseFile(kind, path); !why.isEmpty()) return why;
     const WalkEnd end = walkBelow(areaOf(kind, path), path, true);
     if (end.way == Way::Unsafe) return {IdsLinkOnTheWay};
-    if (end.way == Way::Gone)
-        return {IdsFolderNotMade, {end.folder, QString::fromLocal8Bit(std::strerror(end.error))}};
+    if (end.way == Way::Gone) return {IdsFolderNotMade, {end.folder, errorText(end.error)}};
     return {};
 }
 

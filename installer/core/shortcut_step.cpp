@@ -1,6 +1,7 @@
 #include "shortcut_step.h"
 
 #include "copy_tree.h"
+#include "error_text.h"
 #include "folder_choice.h"
 #include "icon_step.h"
 #include "install_engine.h"
@@ -37,7 +38,8 @@ bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition
     const QString launcher = qs(platform::launcherPathFor(u16(file)));
     if (!engine.prepareWrite(launcher, OwnedKind::Launcher)) return false;
     if (const int error = platform::saveShellLink(u16(file), shellLink); error != 0) {
-        engine.fail(QStringLiteral("creating the launcher %1 (error %2)").arg(launcher).arg(error));
+        engine.fail(
+            QStringLiteral("creating the launcher %1 failed: %2").arg(launcher, errorText(error)));
         return false;
     }
     return true;

@@ -53,6 +53,7 @@ constexpr Entry kStrings[] = {
      u"The installation cannot start: %1.\n\nChoose another folder, or free some disk space, "
      u"then press Install again.",
      u"无法开始安装：%1。\n\n请选择其他文件夹，或释放磁盘空间后再单击“安装”。"},
+    {167, u"%1 cannot be replaced: %2", u"无法替换 %1：%2"},
     {1005, u"Change", u"更改"},
 
     // The uninstall.

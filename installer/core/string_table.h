@@ -45,6 +45,8 @@ enum StringId : int {
     // wizard's box that shows it when Install is pressed.
     IdsNotEnoughSpace = 165,
     IdsInstallCannotStart = 166,
+    // A file of the package that the run may not write, and why; the run is rolled back.
+    IdsCannotBeReplaced = 167,
     IdsChange = 1005,
 
     // The uninstall (`setup --uninstall`): its question, its lines and its closing

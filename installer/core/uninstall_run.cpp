@@ -1,5 +1,6 @@
 #include "uninstall_run.h"
 
+#include "error_text.h"
 #include "file_digest.h"
 #include "folder_choice.h"
 #include "module_step.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace vorn::setup {
@@ -34,10 +34,6 @@ bool isUserData(const QString &path) {
 
 QString canonical(const QString &folder) {
     return QFileInfo(folder).canonicalFilePath();
-}
-
-QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Sets a value back to its data before the installation, in its key made anew when

@@ -1,5 +1,6 @@
 #include "uninstaller_step.h"
 
+#include "error_text.h"
 #include "folder_choice.h"
 #include "install_engine.h"
 #include "qt_text.h"
@@ -27,8 +28,8 @@ void installUninstaller(InstallEngine &engine, const QString &installPath) {
     if (const int error = platform::copyFile(u16(env.uninstallerProgram), u16(program),
                                              platform::CopyMode::Overwrite);
         error != 0) {
-        engine.fail(
-            QStringLiteral("copying the uninstaller to %1 (error %2)").arg(program).arg(error));
+        engine.fail(QStringLiteral("copying the uninstaller to %1 failed: %2")
+                        .arg(program, errorText(error)));
         return;
     }
 
@@ -49,9 +50,8 @@ void installUninstaller(InstallEngine &engine, const QString &installPath) {
     link.workingFolder = u16(uninstallFolderIn(installPath));
     link.arguments = u16(QStringLiteral("--uninstall --dir \"%1\"").arg(installPath));
     if (const int error = platform::saveShellLink(u16(linkPath), link); error != 0)
-        engine.fail(QStringLiteral("creating the uninstall launcher %1 (error %2)")
-                        .arg(linkPath)
-                        .arg(error));
+        engine.fail(QStringLiteral("creating the uninstall launcher %1 failed: %2")
+                        .arg(linkPath, errorText(error)));
 }
 
 void writeProductUninstallEntry(InstallEngine &engine, const QString &installPath,

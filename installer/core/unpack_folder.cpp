@@ -1,6 +1,7 @@
 #include "unpack_folder.h"
 
 #include "copy_tree.h"
+#include "error_text.h"
 #include "install_engine.h"
 #include "qt_text.h"
 #include "setup_names.h"
@@ -23,13 +24,13 @@ UnpackFolder::UnpackFolder(const QString &tempFolder, const QString &dataFile) {
     }
     std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-setup-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        error_ = errorText(errno);
         return;
     }
     root_ = qs(platform::utf8ToUtf16(pattern)) + u'/';
     const QString path = root_ + dataFile + u'/';
     if (const int error = makePath(path); error != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(error));
+        error_ = errorText(error);
         return;
     }
     path_ = path;

@@ -108,6 +108,15 @@ TEST_F(TreeTest, InstallDoesNotWriteThroughALinkInTheInstallationFolder) {
     EXPECT_TRUE(engine.rolledBack());
     EXPECT_EQ(failures.filter(destination + "sub/b.txt: a symbolic link lies on its way").size(), 1)
         << failures.join("\n").toStdString();
+    // The rolled-back message names the reason too, in the language of the run.
+    EXPECT_TRUE(engine.rollbackMessage().contains(
+        destination + "sub/b.txt cannot be replaced: a symbolic link lies on its way"))
+        << engine.rollbackMessage().toStdString();
+    config.language = Language::Chinese;
+    EXPECT_TRUE(
+        engine.rollbackMessage().contains(QString::fromUtf16(u"无法替换 ") + destination +
+                                          QString::fromUtf16(u"sub/b.txt：路径上有符号链接")))
+        << engine.rollbackMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(outside + "data/b.txt"));
     expectOutsideIntact();
 }

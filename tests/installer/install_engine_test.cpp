@@ -1,6 +1,9 @@
 #include "engine_fixture.h"
 #include "settings_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace vorn::setup;
 using namespace vorn::setup::test;
 
@@ -152,4 +155,20 @@ TEST_F(EngineTest, MissingSetupIniRunsWithDefaultsAndReportsWhatFailed) {
     EXPECT_EQ(failures.filter("reading").size(), 1); // the registry block
     EXPECT_TRUE(QFileInfo(installPath).isDir());
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(EngineTest, FailedUninstallerCopyNamesTheSystemsReason) {
+    // The failure used to read "(error 2)", a number the user could do nothing with.
+    writeIni("[Product]\nDataFile=Data.cab\nfolder=VornTest\n");
+    writeText(payload + "readme.txt", "hello");
+    env.uninstallerProgram = sandbox.path("medium/gone");
+    const QStringList failures = run();
+    EXPECT_FALSE(engine->rolledBack());
+    EXPECT_EQ(failures
+                  .filter("copying the uninstaller to " + installPath + "uninstall/setup failed: " +
+                          QString::fromLocal8Bit(std::strerror(ENOENT)))
+                  .size(),
+              1)
+        << failures.join("\n").toStdString();
+    EXPECT_TRUE(failures.filter("(error").isEmpty()) << failures.join("\n").toStdString();
 }
