@@ -1,5 +1,6 @@
 #include "setup_app.h"
 
+#include "error_text.h"
 #include "folder_choice.h"
 #include "ground_dlg.h"
 #include "install_engine.h"
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
-#include <cstring>
 
 namespace vorn::setup {
 
@@ -63,8 +63,7 @@ int CSetupApp::run(int argc, char **argv) {
     // setup folder: from any other folder the wrong files would be installed.
     if (const int error = platform::setCurrentDirectory(u16(setupFolder)); error != 0) {
         err << "setup: cannot make the setup folder \"" << setupFolder
-            << "\" the current folder: " << QString::fromLocal8Bit(std::strerror(error))
-            << Qt::endl;
+            << "\" the current folder: " << errorText(error) << Qt::endl;
         return 1;
     }
     const Language language = options->language.value_or(platform::languageInForce());
