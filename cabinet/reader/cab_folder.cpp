@@ -136,8 +136,7 @@ bool loadNextBlock(CabContext *ctx) {
     // Bytes used in place were checked and decoded; only now may the
     // checksum's verdict and the output be trusted.
     const bool decoded = decompressBlock(ctx, &produced);
-    if (!dataIntact(ctx)) return false;
-    if (!decoded) return false;
+    if (!dataIntact(ctx) || !decoded) return false;
     return produced == blockUncompressed(ctx) || fail(ctx, cabErrDecompressFail);
 }
 
