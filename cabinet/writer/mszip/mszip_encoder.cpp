@@ -42,7 +42,7 @@
 #include "deflate_parser.h"
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace mszipenc {
@@ -62,10 +62,8 @@ std::vector<std::vector<uint8_t>> compressBlocks(const std::vector<uint8_t> &dat
     if (level < 0 || level > kMaxLevel) throw std::invalid_argument("MSZIP level must be 0..9");
 
     const bool fullBlocks = blockSize == kMszipBlockMax;
-    std::unique_ptr<DeflateParser> parser;
-    if (level > 0)
-        parser =
-            std::make_unique<DeflateParser>(data, fullBlocks ? kMaxDistance : blockSize, level);
+    std::optional<DeflateParser> parser;
+    if (level > 0) parser.emplace(data, fullBlocks ? kMaxDistance : blockSize, level);
     std::vector<std::vector<uint8_t>> blocks;
     std::vector<Token> tokens;
     for (size_t start = 0; start < data.size(); start += blockSize) {
