@@ -1,6 +1,7 @@
 // Helpers for the MSZIP decoder and compressor tests: test data, a
-// zlib-based block compressor and inflater, a writer of hand-made deflate bits, and a decoder
-// wrapper that drives the decompressor interface over one 32768-byte buffer as the reader does.
+// zlib-based block compressor and inflater, a writer of hand-made deflate
+// bits, and a decoder wrapper that drives the decompressor interface over one
+// 32768-byte buffer as the reader does.
 #pragma once
 
 #include "decompressor.h"
