@@ -117,11 +117,15 @@ int CSetupApp::run(int argc, char **argv) {
         loadLicenceText(setupFolder + loadString(IdsLicenceFile, language), config.version);
     settings.baseFolder = programFilesFolder(registry.get(), environment.folders);
     settings.folder = config.folder;
-    settings.install = [&environment](const QString &path, const UserDetails &details,
-                                      InstallProgress &progress, SetupPrompts &prompts) {
+    bool rolledBack = false;
+    settings.install = [&environment, &rolledBack](const QString &path, const UserDetails &details,
+                                                   InstallProgress &progress,
+                                                   SetupPrompts &prompts) {
         InstallEngine engine(environment, prompts, progress);
         engine.run({path, details});
-        if (engine.rolledBack()) prompts.showMessage(engine.rollbackMessage(), QString());
+        rolledBack = engine.rolledBack();
+        if (rolledBack) prompts.showMessage(engine.rollbackMessage(), QString());
+        return !rolledBack;
     };
     settings.spaceShortage = [&environment](const QString &path) {
         return installSpaceShortage(environment, path);
@@ -131,7 +135,7 @@ int CSetupApp::run(int argc, char **argv) {
         wizard.exec();
     });
     ground.exec();
-    return 0;
+    return rolledBack ? 1 : 0;
 }
 
 } // namespace vorn::setup

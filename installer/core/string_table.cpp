@@ -54,6 +54,10 @@ constexpr Entry kStrings[] = {
      u"then press Install again.",
      u"无法开始安装：%1。\n\n请选择其他文件夹，或释放磁盘空间后再单击“安装”。"},
     {167, u"%1 cannot be replaced: %2", u"无法替换 %1：%2"},
+    {168,
+     u"The software has not been installed, and nothing of it was kept.\n\nClick Finish to "
+     u"close setup program",
+     u"本软件没有安装，也没有保留任何内容。\n\n单击完成按钮关闭安装程序！"},
     {1005, u"Change", u"更改"},
 
     // The uninstall.

@@ -47,6 +47,7 @@ enum StringId : int {
     IdsInstallCannotStart = 166,
     // A file of the package that the run may not write, and why; the run is rolled back.
     IdsCannotBeReplaced = 167,
+    IdsNotInstalled = 168,
     IdsChange = 1005,
 
     // The uninstall (`setup --uninstall`): its question, its lines and its closing

@@ -16,7 +16,8 @@ WizardModel::WizardModel(Language language, SetupPrompts &prompts, InstallRunner
 }
 
 QString WizardModel::welcomeText() const {
-    return text(welcomeMode_ ? IdsWelcome : IdsFinished);
+    if (welcomeMode_) return text(IdsWelcome);
+    return text(installed_ ? IdsFinished : IdsNotInstalled);
 }
 
 void WizardModel::notify() {
@@ -60,7 +61,7 @@ void WizardModel::next() {
         next_.visible = false;
         cancel_.enabled = false; // no input is taken while the engine runs
         notify();
-        if (runInstall_) runInstall_(installPath_, details_);
+        installed_ = !runInstall_ || runInstall_(installPath_, details_);
         page_ = WizardPage::Welcome;
         welcomeMode_ = false;
         cancel_ = {true, true, text(IdsFinish)};

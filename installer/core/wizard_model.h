@@ -35,8 +35,9 @@ bool userInfoNeedsRework(const UserDetails &details, Language language, SetupPro
 
 class WizardModel {
 public:
-    // Runs the installation into the given folder with the given details.
-    using InstallRunner = std::function<void(const QString &installPath, const UserDetails &)>;
+    // Runs the installation into the given folder with the given details; false
+    // when it failed and was rolled back (the user has been told why).
+    using InstallRunner = std::function<bool(const QString &installPath, const UserDetails &)>;
 
     WizardModel(Language language, SetupPrompts &prompts, InstallRunner runInstall);
 
@@ -54,6 +55,8 @@ public:
     int pageIndex() const { return index_; }
     bool agreed() const { return agreed_; }
     bool finished() const { return finished_; }
+    // Whether the finished run installed the product (false after a rollback).
+    bool installed() const { return installed_; }
     bool welcomeMode() const { return welcomeMode_; }
     FocusTarget focus() const { return focus_; }
     const UserDetails &userDetails() const { return details_; }
@@ -62,7 +65,8 @@ public:
     ButtonView prevButton() const { return prev_; }
     ButtonView nextButton() const { return next_; }
     ButtonView cancelButton() const { return cancel_; }
-    // The text of the welcome page's main line (welcome or finish mode).
+    // The text of the welcome page's main line (welcome or finish mode; the finish
+    // text says so when the run was rolled back).
     QString welcomeText() const;
 
     // Called after every change of state, so that the view can refresh itself.
@@ -88,6 +92,7 @@ private:
     int index_ = 0;
     bool agreed_ = false;
     bool finished_ = false;
+    bool installed_ = false;
     bool welcomeMode_ = true;
     FocusTarget focus_ = FocusTarget::NextButton;
     UserDetails details_;

@@ -97,8 +97,8 @@ CSetupDlg::CSetupDlg(WizardSettings settings, SetupPrompts *prompts, QWidget *pa
 
     model_ = std::make_unique<WizardModel>(
         lang, *prompts_, [this](const QString &path, const UserDetails &details) {
-            if (settings_.install)
-                settings_.install(path, details, install_->progress(), *prompts_);
+            return !settings_.install ||
+                   settings_.install(path, details, install_->progress(), *prompts_);
         });
     model_->collectUserDetails = [this] { model_->setUserDetails(userInfo_->details()); };
     model_->spaceShortage = settings_.spaceShortage;

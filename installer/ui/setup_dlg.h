@@ -27,7 +27,8 @@ struct WizardSettings {
     QString licenceText;
     QString baseFolder;
     QString folder;
-    std::function<void(const QString &installPath, const UserDetails &, InstallProgress &,
+    // False when the run failed and was rolled back.
+    std::function<bool(const QString &installPath, const UserDetails &, InstallProgress &,
                        SetupPrompts &)>
         install;
     // The space check made when Install is pressed (see WizardModel::spaceShortage);

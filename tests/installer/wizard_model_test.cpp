@@ -12,6 +12,7 @@ namespace {
 struct Wizard {
     ScriptedPrompts prompts;
     int installs = 0;
+    bool installSucceeds = true;
     QString installedTo;
     UserDetails installedWith;
     WizardModel model;
@@ -21,6 +22,7 @@ struct Wizard {
               ++installs;
               installedTo = path;
               installedWith = d;
+              return installSucceeds;
           }) {}
 
     void toFolderPage() {
@@ -78,6 +80,23 @@ TEST(WizardModel, ButtonsFollowThePagesInBothLanguages) {
         EXPECT_EQ(w.model.cancelButton().text, QString::fromUtf16(c.finish));
         EXPECT_TRUE(w.model.requestClose());
         EXPECT_TRUE(w.prompts.asked.isEmpty()); // finished: closes without a question
+    }
+}
+
+// A run that failed and was rolled back ends on the finish page too, but the page
+// says that nothing was installed instead of the success text.
+TEST(WizardModel, RolledBackRunDoesNotClaimTheSoftwareIsInstalled) {
+    for (const Language language : {Language::English, Language::Chinese}) {
+        Wizard w(language);
+        w.installSucceeds = false;
+        w.toFolderPage();
+        w.model.next();
+        EXPECT_EQ(w.installs, 1);
+        EXPECT_TRUE(w.model.finished());
+        EXPECT_FALSE(w.model.installed());
+        EXPECT_EQ(w.model.welcomeText(), loadString(IdsNotInstalled, language));
+        EXPECT_NE(w.model.welcomeText(), loadString(IdsFinished, language));
+        EXPECT_TRUE(w.model.requestClose());
     }
 }
 

@@ -58,6 +58,7 @@ struct Frame {
             progress.setProgress(20);
             progress.setStatus("Register...");
             statusSeen << findControlAs<QLabel>(dlg->installPage(), 1019)->text();
+            return true;
         };
         dlg = std::make_unique<CSetupDlg>(s, &prompts);
         dlg->show();
