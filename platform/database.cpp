@@ -97,11 +97,13 @@ int compactDatabase(const std::u16string &sourceConnection,
     SqliteDb db;
     // The source is read-only through its URI; the connection's flags must
     // still allow the compacted file attached below to be written.
-    if (db.open(fileUri(sourcePath, "ro"),
-                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                utf16ToUtf8(source->password)) != SQLITE_OK ||
-        db.exec("SELECT count(*) FROM sqlite_master") != SQLITE_OK)
-        return dbCannotOpen;
+    // Only a file that is no database of this password is "cannot open"; a read that
+    // failed on the way is told apart, as the caller may not pass over it.
+    int opened = db.open(fileUri(sourcePath, "ro"),
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                         utf16ToUtf8(source->password));
+    if (opened == SQLITE_OK) opened = db.exec("SELECT count(*) FROM sqlite_master");
+    if (opened != SQLITE_OK) return (opened & 0xff) == SQLITE_NOTADB ? dbCannotOpen : dbCannotRead;
     std::int64_t userVersion = 0;
     {
         Statement version(db, "PRAGMA main.user_version");

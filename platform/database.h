@@ -25,6 +25,7 @@ enum DatabaseResult : int {
     dbBadConnection = -1, // a connection text without a data source
     dbCannotOpen = -2,    // source missing, not a database, or wrong password
     dbCannotWrite = -3,   // destination cannot be written
+    dbCannotRead = -4,    // source is a database, but reading it failed (I/O)
 };
 
 struct ConnectionText {

@@ -22,8 +22,24 @@ bool readWholeFile(const std::string &path, std::string &bytes) {
     return !in.bad();
 }
 
+namespace {
+std::string &temporaryTag() {
+    static std::string tag;
+    return tag;
+}
+} // namespace
+
+std::string partialFilePrefix() {
+    const std::string &tag = temporaryTag();
+    return tag.empty() ? std::string(".vorn-partial-") : ".vorn-partial-" + tag + "-";
+}
+
+void setTemporaryTag(const std::string &tag) {
+    temporaryTag() = tag;
+}
+
 int createFileBeside(const std::string &path, std::string &tempName) {
-    tempName = folderOf(path) + ".vorn-partial-XXXXXX";
+    tempName = folderOf(path) + partialFilePrefix() + "XXXXXX";
     return mkstemp(tempName.data());
 }
 

@@ -14,8 +14,17 @@ bool readWholeFile(const std::string &path, std::string &bytes);
 
 // Creates a private, empty file with a fresh name in the folder of path, so
 // that it can be filled and then renamed over path in one step. Returns its
-// descriptor (name in tempName), or -1 with errno set.
+// descriptor (name in tempName), or -1 with errno set. The name starts with
+// partialFilePrefix().
 int createFileBeside(const std::string &path, std::string &tempName);
+
+// The start of every name createFileBeside makes: ".vorn-partial-", followed by
+// the tag that setTemporaryTag gave this process and a '-' when it has one.
+// A run that can be killed tags its temporary files with its own identity, so
+// that the run finishing its recovery removes exactly the names it could have
+// left, and nobody else's.
+std::string partialFilePrefix();
+void setTemporaryTag(const std::string &tag);
 
 // What a copy keeps of its source besides the bytes and permission bits.
 struct CopyKeeps {

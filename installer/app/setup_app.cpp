@@ -5,6 +5,7 @@
 #include "ground_dlg.h"
 #include "install_engine.h"
 #include "interrupted_run.h"
+#include "run_lock.h"
 #include "licence_text.h"
 #include "product_icon.h"
 #include "qt_text.h"
@@ -38,7 +39,7 @@ int CSetupApp::run(int argc, char **argv) {
     std::optional<SetupOptions> options = parseSetupOptions(arguments, &error);
     if (!options) {
         err << "setup: " << error << Qt::endl << setupUsage();
-        return 2;
+        return kExitUsage;
     }
     if (options->help) {
         out << setupUsage();
@@ -91,12 +92,41 @@ int CSetupApp::run(int argc, char **argv) {
     environment.registryEditor = setupFolder + QStringLiteral("regedit");
     environment.log = InstallLog(qs(environment.folders.stateFolder()), options->log);
     environment.uninstallerProgram = qs(platform::programPath());
-    const QString resumed = finishInterruptedRollback(qs(environment.folders.stateFolder()),
-                                                      environment.log, language, registry.get());
+    const QString stateFolder = qs(environment.folders.stateFolder());
+    const bool chinese = language == Language::Chinese;
+    const auto busyText = [chinese](long other) {
+        const QString who = other > 0 ? QStringLiteral(" (%1)").arg(other) : QString();
+        return chinese ? QStringLiteral("另一个安装程序正在运行%1。").arg(who)
+                       : QStringLiteral("Another run of setup is at work%1.").arg(who);
+    };
+    RunLock lock;
+    QString lockError;
 
     if (options->unattended) {
         QCoreApplication app(argc, argv);
-        if (!resumed.isEmpty()) out << "setup: " << resumed << Qt::endl;
+        const RunLock::Outcome locked = lock.acquire(
+            stateFolder, std::chrono::seconds(options->waitSeconds),
+            [&](long other) {
+                out << "setup: " << busyText(other) << " Waiting up to " << options->waitSeconds
+                    << " s for it to end..." << Qt::endl;
+            },
+            {}, &lockError);
+        if (locked == RunLock::Outcome::Busy) {
+            err << "setup: another run of setup did not end within " << options->waitSeconds
+                << " s; nothing was done" << Qt::endl;
+            return kExitBusy;
+        }
+        if (locked == RunLock::Outcome::Failed) {
+            err << "setup: " << lockError << Qt::endl;
+            return kExitFailed;
+        }
+        const RecoveryResult recovered =
+            recoverInterruptedRun(environment.folders, environment.log, language, registry.get());
+        if (!recovered.message.isEmpty()) out << "setup: " << recovered.message << Qt::endl;
+        if (options->recover) {
+            if (recovered.message.isEmpty()) out << "setup: nothing to recover" << Qt::endl;
+            return recovered.ok ? kExitOk : kExitFailed;
+        }
         return options->uninstall ? runUninstallUnattended(*options, environment, out, err)
                                   : runUnattended(*options, environment, out, err);
     }
@@ -108,7 +138,28 @@ int CSetupApp::run(int argc, char **argv) {
         err << "setup: Qt's Chinese translations are missing (package qt6-translations-l10n); "
                "standard buttons stay in English"
             << Qt::endl;
-    if (!resumed.isEmpty()) ui::WidgetPrompts(language, nullptr).showMessage(resumed, QString());
+    ui::WidgetPrompts lockPrompts(language, nullptr);
+    for (;;) {
+        long holder = 0;
+        const RunLock::Outcome locked = lock.acquire(
+            stateFolder, std::chrono::milliseconds(0), [&](long other) { holder = other; }, {},
+            &lockError);
+        if (locked == RunLock::Outcome::Held) break;
+        if (locked == RunLock::Outcome::Failed) {
+            lockPrompts.showMessage(lockError, config.name);
+            return kExitFailed;
+        }
+        const QString question =
+            busyText(holder) +
+            (chinese ? QStringLiteral("\n请等它结束后按“是”重试，或按“否”退出。")
+                     : QStringLiteral("\nPress Yes when it has ended to try again, or No to "
+                                      "quit."));
+        if (!lockPrompts.askYesNo(question, config.name)) return kExitBusy;
+    }
+    const RecoveryResult recovered =
+        recoverInterruptedRun(environment.folders, environment.log, language, registry.get());
+    if (!recovered.message.isEmpty()) lockPrompts.showMessage(recovered.message, QString());
+    if (options->recover) return recovered.ok ? kExitOk : kExitFailed;
     if (options->uninstall) return uninstallWithWindows(*options, environment, language);
     ui::WizardSettings settings;
     settings.language = language;

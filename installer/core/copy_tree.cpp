@@ -6,6 +6,7 @@
 #include "install_record.h"
 #include "qt_text.h"
 
+#include "platform/database.h"
 #include "platform/folder_tree.h"
 #include "platform/system.h"
 #include "platform/text_encoding.h"
@@ -20,23 +21,6 @@ namespace {
 QString extensionOf(const QString &name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-// Programs lose their right to run in the cabinet, which has no such attribute: a
-// copied file that starts like a program (an ELF header or "#!") gets it back.
-void keepProgramsRunnable(const QString &path) {
-    const std::string file = platform::utf16ToUtf8(u16(path));
-    char head[4] = {};
-    FILE *in = std::fopen(file.c_str(), "rb");
-    if (!in) return;
-    const size_t n = std::fread(head, 1, sizeof head, in);
-    std::fclose(in);
-    constexpr char kElf[4] = {0x7F, 'E', 'L', 'F'};
-    const bool program =
-        (n == 4 && std::memcmp(head, kElf, 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
-    struct stat st {};
-    if (program && ::stat(file.c_str(), &st) == 0)
-        ::chmod(file.c_str(), st.st_mode | ((st.st_mode & 0444) >> 2));
 }
 
 bool hasExtension(const QString &name, const char *extension) {
@@ -79,25 +63,18 @@ void copyDatabase(InstallEngine &engine, const QString &from, const QString &to,
             engine.noteDatabase(QStringLiteral("replaced"), to);
         }
     }
+    // A database that is not keyed with the product's password is not the product's
+    // to compact: it stays as copied. Any other failure stops the run.
     const int compacted = compactTestDatabase(to);
-    if (compacted != 0)
-        engine.fail(QStringLiteral("compacting the database %1 (code %2)").arg(to).arg(compacted));
-}
-
-// Copies one file of the package, journalled; a failure stops the run.
-void copyPackageFile(InstallEngine &engine, const QString &from, const QString &to,
-                     OwnedKind kind) {
-    // A link on the way is named in the rolled-back message too, not only in the log.
-    if (Phrase refusal; !engine.prepareWrite(to, kind, &refusal)) {
-        if (refusal.isEmpty())
-            engine.abortRun(QStringLiteral("%1 cannot be replaced").arg(to));
-        else
-            engine.abortRun(Phrase{IdsCannotBeReplaced, {to}, {refusal}});
-        return;
-    }
-    if (const int error = platform::copyFile(u16(from), u16(to), platform::CopyMode::Overwrite);
-        error != 0)
-        engine.abortRun(QStringLiteral("copying %1 failed: %2").arg(to, errorText(error)));
+    if (compacted == platform::dbCannotOpen)
+        engine.environment().log.write(
+            QStringLiteral("install: the database %1 is left as copied: it does not "
+                           "open with the product's password")
+                .arg(to));
+    else if (compacted != 0)
+        return engine.fail(
+            QStringLiteral("compacting the database %1 (code %2)").arg(to).arg(compacted));
+    engine.noteWritten(to);
 }
 
 } // namespace
@@ -133,15 +110,14 @@ void copyTree(InstallEngine &engine, const QString &destination, const QString &
         } else if (hasExtension(name, "ttc")) {
             const QString fonts = qs(engine.environment().folders.fontFolder());
             engine.makePath(fonts);
-            copyPackageFile(engine, source + name, fonts + name, OwnedKind::Font);
+            engine.installFile(source + name, fonts + name, OwnedKind::Font);
         } else {
             engine.setStatus(name);
             engine.pace();
             if (hasExtension(name, "mdb")) {
                 copyDatabase(engine, source + name, destination + name, name, standing);
             } else {
-                copyPackageFile(engine, source + name, destination + name, OwnedKind::File);
-                keepProgramsRunnable(destination + name);
+                engine.installFile(source + name, destination + name, OwnedKind::File);
             }
         }
     }

@@ -1,11 +1,14 @@
 #include "icon_step.h"
 
+#include "error_text.h"
 #include "install_engine.h"
 #include "install_record.h"
 #include "qt_text.h"
 #include "setup_names.h"
 
 #include "platform/system.h"
+
+#include <cerrno>
 
 namespace vorn::setup {
 namespace {
@@ -15,9 +18,15 @@ namespace {
 void copyIconTree(InstallEngine &engine, const QString &source, const QString &destination) {
     int error = 0;
     const auto entries = platform::listFolder(u16(source), &error);
-    if (error != 0) return; // no icons in this installation
-    engine.makePath(destination);
+    if (error == ENOENT) return; // no icons in this installation
+    if (error != 0)
+        return engine.fail(
+            QStringLiteral("reading the folder %1 failed: %2").arg(source, errorText(error)));
+    if (const int made = engine.makePath(destination); made != 0)
+        return engine.fail(
+            QStringLiteral("creating the folder %1 failed: %2").arg(destination, errorText(made)));
     for (const platform::FolderEntry &entry : entries) {
+        if (engine.stopped()) return;
         const QString name = qs(entry.name);
         if (entry.kind == platform::EntryKind::Folder) {
             copyIconTree(engine, source + name + u'/', destination + name + u'/');
@@ -25,10 +34,7 @@ void copyIconTree(InstallEngine &engine, const QString &source, const QString &d
         }
         if (entry.kind != platform::EntryKind::File) continue;
         // Journalled, so that a rollback or the uninstaller removes it again.
-        if (!engine.prepareWrite(destination + name, OwnedKind::File)) continue;
-        if (platform::copyFile(u16(source + name), u16(destination + name),
-                               platform::CopyMode::Overwrite) != 0)
-            engine.fail(QStringLiteral("copying the icon %1 to %2").arg(name, destination));
+        engine.installFile(source + name, destination + name, OwnedKind::File);
     }
 }
 

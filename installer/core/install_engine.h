@@ -1,10 +1,14 @@
 #pragma once
 // The install run: unpack the package, copy it into the installation folder, create
 // the launchers, register the modules, import the registry script, remove the unpack
-// folder and write the settings file. Around those steps it journals every write, so
-// that a failed unpack, copy or install record is rolled back, and leaves an install
-// record, an uninstaller and an uninstall entry behind. Later steps that fail are passed over and
-// listed for the unattended mode.
+// folder and write the settings file, and leave an install record, an uninstaller
+// and an uninstall entry behind.
+//
+// The run is one transaction (install_journal.h): every change is journalled before
+// it is made, a step that fails stops the run and rolls all of it back, and the run
+// commits only once the install record is written. So a run ends as before or as
+// after, never in between: on a failure here, or after a kill in the next run's
+// recovery (interrupted_run.h).
 
 #include "disk_space.h"
 #include "install_journal.h"
@@ -13,6 +17,7 @@
 #include "owned_areas.h"
 #include "phrase.h"
 #include "progress_counter.h"
+#include "registry_snapshot.h"
 #include "setup_config.h"
 #include "setup_prompts.h"
 #include "wizard_model.h"
@@ -70,8 +75,8 @@ public:
 
     // Runs every step once; returns what failed (empty when everything succeeded).
     QStringList run(const InstallRequest &request);
-    // After run(): whether the run failed in the unpack, the copy or the writing of the
-    // install record and was rolled back, and the one message that says so and why.
+    // After run(): whether a step failed and the run was rolled back, and the one
+    // message that says so and why.
     bool rolledBack() const { return rolledBack_; }
     QString rollbackMessage() const;
 
@@ -80,8 +85,9 @@ public:
     void setProgress(uint32_t value);
     void setStatus(const QString &text);
     void pace();
+    // A step failed: the run stops and is rolled back; the first reason is the one
+    // the rolled-back message gives, every reason is listed and logged.
     void fail(const QString &what);
-    // A failure that the run cannot go on from: the run stops and is rolled back.
     void abortRun(const QString &why);
     // The same with a text of the string table: listed and logged in English, and
     // shown in the rolled-back message in the language of the run.
@@ -91,6 +97,17 @@ public:
     // failure the reason is listed and false returned. A write refused because a
     // symbolic link lies on its way also gives that reason in `refusal`.
     bool prepareWrite(const QString &path, OwnedKind kind, Phrase *refusal = nullptr);
+    // Journals what `path` holds now that the run has written it; on failure the run
+    // stops and false is returned.
+    bool noteWritten(const QString &path);
+    // Copies `from` to `to` as a file of `kind`, journalled before and after, with
+    // the mode an installed file has whatever the umask: 0755 for a program (an
+    // ELF header or "#!"), 0644 for anything else, without the write bits when the
+    // package's file is read-only. On failure the run stops and false is returned.
+    bool installFile(const QString &from, const QString &to, OwnedKind kind);
+    // Registers the module copy at `path`, noting what its registration changed in
+    // the registry (and only that) for the install record.
+    void registerModuleWatched(const QString &path);
     // Journals the state that a change to the registry store is about to alter; on
     // failure the reason is listed and false returned (the change is then not made).
     bool prepareRegistryChange(const platform::RegistryChange &change);
@@ -103,13 +120,16 @@ public:
     // installation's own.
     void noteDatabase(const QString &state, const QString &path);
     const InstallEnvironment &environment() const { return env_; }
+    // The run's private folder in the temporary folder (ending with '/'), where its
+    // temporary files go; the recovery of a killed run removes it whole.
+    const QString &scratchFolder() const { return scratchFolder_; }
     const SetupConfig &config() const { return *env_.config; }
     SetupPrompts &prompts() { return prompts_; }
 
 private:
-    void rollBack(class UnpackFolder &unpack);
-    void finishRecord(const InstallRequest &request, const std::optional<InstallRecord> &earlier,
-                      const struct RegistrySnapshot *before);
+    void rollBack();
+    void writeSettings(const InstallRequest &request, Language language);
+    void finishRecord(const InstallRequest &request, const std::optional<InstallRecord> &earlier);
 
     const InstallEnvironment &env_;
     SetupPrompts &prompts_;
@@ -122,7 +142,10 @@ private:
     bool rolledBack_ = false;
     QList<DatabaseNote> databases_;
     QStringList notOwned_;
+    // The registry before and after each module's registration.
+    QList<std::pair<RegistrySnapshot, RegistrySnapshot>> moduleRegistry_;
     std::optional<OwnedAreas> areas_; // where this run's installation may write
+    QString scratchFolder_;
 };
 
 } // namespace vorn::setup

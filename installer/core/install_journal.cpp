@@ -2,124 +2,101 @@
 
 #include "copy_tree.h"
 #include "error_text.h"
-#include "file_digest.h"
-#include "module_step.h"
+#include "journal_rollback.h"
 #include "qt_text.h"
-#include "record_fields.h"
 #include "registry_journal.h"
 
-#include "platform/folder_tree.h"
+#include "platform/file_helpers.h"
 #include "platform/system.h"
-#include "platform/text_encoding.h"
 
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::setup {
 namespace {
 
-constexpr qint64 kLargestJournal = 256 * 1024 * 1024;
-
-const std::pair<JournalEntry::Type, const char *> kTypes[] = {
-    {JournalEntry::Type::KeepFolder, "keep-folder"},
-    {JournalEntry::Type::ScratchFolder, "scratch-folder"},
-    {JournalEntry::Type::Folder, "folder"},
-    {JournalEntry::Type::Created, "create"},
-    {JournalEntry::Type::Replaced, "replace"},
-    {JournalEntry::Type::Unregistered, "unregister"},
-    {JournalEntry::Type::RegistryKey, "registry-key"},
-    {JournalEntry::Type::RegistryValue, "registry-value"},
-};
+std::string local(const QString &path) {
+    return path.toUtf8().toStdString();
+}
 
 bool isRegistryEntry(JournalEntry::Type type) {
     return type == JournalEntry::Type::RegistryKey || type == JournalEntry::Type::RegistryValue;
 }
 
-QByteArray lineOf(const JournalEntry &e) {
-    QList<QString> fields;
-    for (const auto &[type, tag] : kTypes)
-        if (type == e.type) fields << QLatin1String(tag);
-    if (isRegistryEntry(e.type)) return joinFields(fields << registryEntryFields(e)) + '\n';
-    if (e.type == JournalEntry::Type::Created || e.type == JournalEntry::Type::Replaced)
-        fields << kindName(e.kind);
-    fields << e.path;
-    if (e.type == JournalEntry::Type::Replaced) fields << e.kept;
-    return joinFields(fields) + '\n';
-}
-
-std::optional<JournalEntry> entryOf(const QList<QString> &f) {
-    JournalEntry e;
-    bool known = false;
-    for (const auto &[type, tag] : kTypes)
-        if (f.value(0) == QLatin1String(tag)) {
-            e.type = type;
-            known = true;
-        }
-    if (!known) return std::nullopt;
-    if (isRegistryEntry(e.type)) return registryEntryFrom(e.type, f.mid(1));
-    using T = JournalEntry::Type;
-    const bool withKind = e.type == T::Created || e.type == T::Replaced;
-    const qsizetype expected = e.type == T::Replaced ? 4 : withKind ? 3 : 2;
-    if (f.size() != expected) return std::nullopt;
-    if (withKind) {
-        bool kindKnown = false;
-        for (OwnedKind kind :
-             {OwnedKind::File, OwnedKind::Font, OwnedKind::Launcher, OwnedKind::Module})
-            if (kindName(kind) == f[1]) {
-                e.kind = kind;
-                kindKnown = true;
-            }
-        if (!kindKnown) return std::nullopt;
-    }
-    e.path = f[withKind ? 2 : 1];
-    if (e.type == T::Replaced) e.kept = f[3];
-    return e;
-}
-
-std::string local(const QString &path) {
-    return path.toUtf8().toStdString();
+// Makes `folder` (ending with '/') with mode 0700; it must not exist yet.
+int makePrivateFolder(const QString &folder) {
+    QString path = folder;
+    path.chop(1);
+    return ::mkdir(local(path).c_str(), 0700) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-bool InstallJournal::open(const QString &journalPath, const QString &tempFolder, QString *error) {
+InstallJournal::~InstallJournal() {
+    // A journal still open here belongs to a run that neither committed nor rolled
+    // back (a crash in between): it stays for the next run's recovery.
+    if (file_.isOpen()) file_.close();
+    platform::setTemporaryTag({});
+}
+
+bool InstallJournal::open(const QString &journalPath, JournalOperation operation,
+                          const QString &location, const QString &tempFolder, QString *error) {
+    entries_.clear();
+    keptCount_ = 0;
+    journalPath_ = journalPath;
+    header_ = {newRunIdentity(), operation, location};
+    keepFolder_ = keepFolderOf(tempFolder, header_.run);
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("the journal %1 cannot be started: %2").arg(journalPath, why);
+        if (file_.isOpen()) {
+            file_.close();
+            file_.remove();
+        }
+        return false;
+    };
     setup::makePath(journalPath);
-    file_.setFileName(journalPath);
-    // A journal that is already there belongs to a run whose rollback is not done.
-    if (file_.exists() || !file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = QStringLiteral("the install journal %1 cannot be started: %2")
-                         .arg(journalPath, file_.exists() ? QStringLiteral("it already exists")
-                                                          : file_.errorString());
-        return false;
+    // A journal that is already there belongs to a run whose recovery is not done;
+    // only the owner may read or write this one.
+    const int fd = ::open(local(journalPath).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(errno == EEXIST ? QStringLiteral("it already exists") : errorText(errno));
+    if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(file_.errorString());
     }
-    std::string pattern = local(tempFolder) + "vorn-kept-XXXXXX";
-    setup::makePath(tempFolder);
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        if (error)
-            *error = QStringLiteral("no keep folder in %1: %2").arg(tempFolder, errorText(errno));
-        file_.close();
-        file_.remove();
-        return false;
+    const QByteArray line = journalHeaderLine(header_);
+    if (file_.write(line) != line.size() || !file_.flush() || ::fsync(file_.handle()) != 0)
+        return failed(errorText(errno ? errno : EIO));
+    // The folder's entry for the journal must reach the disk too, or a power cut
+    // could lose the journal while keeping what it announced.
+    if (const int dir = ::open(local(QFileInfo(journalPath).absolutePath()).c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
-    keepFolder_ = QString::fromUtf8(pattern.c_str()) + u'/';
-    return append({JournalEntry::Type::KeepFolder, OwnedKind::File, keepFolder_, {}});
+    platform::setTemporaryTag(local(header_.run));
+    return true;
 }
 
 bool InstallJournal::append(const JournalEntry &entry) {
     entries_ << entry;
-    const QByteArray line = lineOf(entry);
+    const QByteArray line = journalLine(entry);
     // On the disk before the action it announces, or a kill could hide the action.
     return file_.write(line) == line.size() && file_.flush() && ::fsync(file_.handle()) == 0;
 }
 
 const JournalEntry *InstallJournal::find(const QString &path) const {
+    using T = JournalEntry::Type;
     for (const JournalEntry &entry : entries_)
-        if (entry.path == path && entry.type != JournalEntry::Type::KeepFolder &&
-            entry.type != JournalEntry::Type::Unregistered && !isRegistryEntry(entry.type))
+        if (entry.path == path &&
+            (entry.type == T::Created || entry.type == T::Replaced || entry.type == T::Folder ||
+             entry.type == T::ScratchFolder))
             return &entry;
     return nullptr;
 }
@@ -130,6 +107,12 @@ bool InstallJournal::noted(const JournalEntry &registryEntry) const {
     });
 }
 
+std::optional<FileDigest> InstallJournal::writtenDigest(const QString &path) const {
+    for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
+        if (it->type == JournalEntry::Type::Wrote && it->path == path) return it->digest;
+    return std::nullopt;
+}
+
 bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *error) {
     if (!isOpen() || find(path)) return true;
     const auto journalFailed = [error] {
@@ -137,22 +120,55 @@ bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *e
         return false;
     };
     const std::optional<platform::EntryKind> existing = platform::entryKindOf(u16(path));
-    if (!existing) return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
-    const QString kept =
-        keepFolder_ + QString::number(++keptCount_) + u'-' + QFileInfo(path).fileName();
+    if (!existing)
+        return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
     // Only a plain file can be kept and restored; a link or a folder in the way
     // fails the write instead of being followed or replaced.
-    const int copied =
-        existing == platform::EntryKind::File
-            ? platform::copyFile(u16(path), u16(kept), platform::CopyMode::FailIfExists)
-            : EEXIST;
-    if (copied != 0) {
+    if (existing != platform::EntryKind::File) {
         if (error)
             *error = QStringLiteral("%1 cannot be kept aside before it is replaced (%2)")
-                         .arg(path, errorText(copied));
+                         .arg(path, errorText(EEXIST));
         return false;
     }
-    return append({JournalEntry::Type::Replaced, kind, path, kept}) || journalFailed();
+    const bool firstCopy = keptCount_ == 0;
+    if (firstCopy && !append({JournalEntry::Type::KeepFolder, OwnedKind::File, keepFolder_, {}}))
+        return journalFailed();
+    if (firstCopy) {
+        if (const int made = makePrivateFolder(keepFolder_); made != 0) {
+            if (error)
+                *error = QStringLiteral("no keep folder %1: %2").arg(keepFolder_, errorText(made));
+            return false;
+        }
+    }
+    const QString kept =
+        keepFolder_ + QString::number(++keptCount_) + u'-' + QFileInfo(path).fileName();
+    if (!append({JournalEntry::Type::Replaced, kind, path, kept})) return journalFailed();
+    const int copied =
+        platform::copyFile(u16(path), u16(kept), platform::CopyMode::FailIfExists);
+    const std::optional<FileDigest> digest = copied == 0 ? digestOf(kept) : std::nullopt;
+    if (!digest) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be kept aside before it is replaced (%2)")
+                         .arg(path, errorText(copied ? copied : EIO));
+        return false;
+    }
+    JournalEntry done{JournalEntry::Type::Kept, kind, kept, {}};
+    done.digest = digest;
+    return append(done) || journalFailed();
+}
+
+bool InstallJournal::afterWrite(const QString &path, QString *error) {
+    if (!isOpen()) return true;
+    const std::optional<FileDigest> digest = digestOf(path);
+    if (!digest) {
+        if (error) *error = QStringLiteral("%1 cannot be read back after it was written").arg(path);
+        return false;
+    }
+    JournalEntry done{JournalEntry::Type::Wrote, OwnedKind::File, path, {}};
+    done.digest = digest;
+    if (append(done)) return true;
+    if (error) *error = QStringLiteral("the install journal cannot be written");
+    return false;
 }
 
 int InstallJournal::makePath(const QString &folder) {
@@ -168,8 +184,18 @@ int InstallJournal::makePath(const QString &folder) {
     return setup::makePath(folder);
 }
 
-bool InstallJournal::noteScratchFolder(const QString &folder) {
-    return !isOpen() || append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}});
+QString InstallJournal::makeScratchFolder(const QString &tempFolder, QString *error) {
+    const QString folder = scratchFolderOf(tempFolder, header_.run);
+    if (!append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}})) {
+        if (error) *error = QStringLiteral("the install journal cannot be written");
+        return {};
+    }
+    setup::makePath(tempFolder);
+    if (const int made = makePrivateFolder(folder); made != 0) {
+        if (error) *error = QStringLiteral("%1: %2").arg(folder, errorText(made));
+        return {};
+    }
+    return folder;
 }
 
 bool InstallJournal::noteUnregistration(const QString &path) {
@@ -184,111 +210,30 @@ bool InstallJournal::beforeRegistryChange(const platform::RegistryStore &store,
     return true;
 }
 
-QStringList InstallJournal::rollBack(const InstallLog &log, platform::RegistryStore *registry) {
-    const QStringList failures = rollBackEntries(entries_, log, registry);
-    file_.close();
-    file_.remove();
+QStringList InstallJournal::rollBack(const platform::SystemFolders &folders,
+                                     const InstallLog &log, platform::RegistryStore *registry) {
+    const QStringList failures = rollBackJournal({header_, entries_}, folders, log, registry);
+    close();
     entries_.clear();
     return failures;
 }
 
-void InstallJournal::complete(const QStringList &keepCopies) {
-    removeKeepFolder(keepFolder_, entries_, keepCopies);
+bool InstallJournal::commit(const QStringList &keepCopies, const platform::SystemFolders &folders,
+                            const InstallLog &log) {
+    for (const QString &copy : keepCopies)
+        if (!append({JournalEntry::Type::Spare, OwnedKind::File, copy, {}})) return false;
+    if (!append({JournalEntry::Type::Commit, OwnedKind::File, {}, {}})) return false;
+    for (const QString &failure : finishCommittedJournal({header_, entries_}, folders, log))
+        log.write(QStringLiteral("install: %1").arg(failure));
+    close();
+    return true;
+}
+
+void InstallJournal::close() {
+    if (!file_.isOpen()) return;
     file_.close();
-    file_.remove();
-}
-
-QString installJournalPath(const QString &stateFolder) {
-    return stateFolder + QStringLiteral("install-journal.txt");
-}
-
-std::optional<QList<JournalEntry>> readJournal(const QString &journalPath) {
-    const std::optional<QByteArray> bytes = readRegularFile(journalPath, kLargestJournal);
-    if (!bytes) return std::nullopt;
-    QList<JournalEntry> entries;
-    // A kill can cut the last line short: it announced nothing that happened.
-    for (const QByteArray &line : bytes->split('\n'))
-        if (const auto entry = entryOf(splitFields(line))) entries << *entry;
-    return entries;
-}
-
-QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log,
-                            platform::RegistryStore *registry) {
-    using T = JournalEntry::Type;
-    using Kind = platform::EntryKind;
-    QStringList failures;
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        const JournalEntry &e = *it;
-        if (isRegistryEntry(e.type)) {
-            const QString failure =
-                registry ? undoRegistryEntry(*registry, e, log)
-                         : QStringLiteral("the registry store cannot be opened to restore %1")
-                               .arg(e.path);
-            if (!failure.isEmpty()) failures << failure;
-            continue;
-        }
-        const std::string path = local(e.path);
-        const std::optional<Kind> kind = platform::entryKindOf(u16(e.path));
-        // A module copy this run put in place may have been registered: it is
-        // unregistered before it goes, or its registration would outlive it. A
-        // dropped module the run unregistered itself is not unregistered twice.
-        if (e.kind == OwnedKind::Module && kind == Kind::File &&
-            (e.type == T::Created || e.type == T::Replaced) &&
-            std::none_of(entries.cbegin(), entries.cend(), [&](const JournalEntry &other) {
-                return other.type == T::Unregistered && other.path == e.path;
-            }))
-            unregisterModule(e.path);
-        if (e.type == T::Replaced) {
-            if (platform::pathExists(u16(e.kept))) {
-                if (platform::moveFile(u16(e.kept), u16(e.path)) == 0)
-                    log.write(QStringLiteral("rollback: restored %1").arg(e.path));
-                else
-                    failures << QStringLiteral("restoring %1 from %2").arg(e.path, e.kept);
-            }
-        } else if (e.type == T::Created && kind && kind != Kind::Folder) {
-            if (::unlink(path.c_str()) == 0)
-                log.write(QStringLiteral("rollback: removed %1").arg(e.path));
-            else
-                failures << QStringLiteral("removing %1").arg(e.path);
-        } else if (e.type == T::Folder && kind == Kind::Folder) {
-            if (::rmdir(path.c_str()) == 0)
-                log.write(QStringLiteral("rollback: removed the folder %1").arg(e.path));
-            else
-                failures << QStringLiteral("removing the folder %1 (not empty)").arg(e.path);
-        } else if (e.type == T::KeepFolder) {
-            removeKeepFolder(e.path, entries);
-        } else if (e.type == T::ScratchFolder && kind) {
-            platform::removeTree(u16(e.path));
-        }
-    }
-    // Modules are registered again only now that every file is back in place: the
-    // module's own files may have been restored after its unregistration entry. An
-    // earlier copy that the run replaced is registered again too, as it was before the
-    // run; the file it was may have been no module at all, so only an unregistered
-    // module that cannot be registered again is a failure.
-    QStringList registered;
-    for (const JournalEntry &e : entries) {
-        const bool unregistered = e.type == T::Unregistered;
-        if ((!unregistered && (e.type != T::Replaced || e.kind != OwnedKind::Module)) ||
-            registered.contains(e.path))
-            continue;
-        registered << e.path;
-        if (const QString why = registerModule(e.path); why.isEmpty())
-            log.write(QStringLiteral("rollback: registered %1 again").arg(e.path));
-        else if (unregistered)
-            failures << QStringLiteral("registering %1 again: %2").arg(e.path, why);
-    }
-    return failures;
-}
-
-void removeKeepFolder(const QString &folder, const QList<JournalEntry> &entries,
-                      const QStringList &spare) {
-    if (folder.isEmpty()) return;
-    for (const JournalEntry &entry : entries)
-        if (entry.type == JournalEntry::Type::Replaced && entry.kept.startsWith(folder) &&
-            !spare.contains(entry.kept))
-            ::unlink(local(entry.kept).c_str());
-    ::rmdir(local(folder).c_str()); // stays while it still holds spared copies
+    ::unlink(local(journalPath_).c_str());
+    platform::setTemporaryTag({});
 }
 
 } // namespace vorn::setup

@@ -1,29 +1,27 @@
 #pragma once
-// The install journal: before the install run writes anything, it notes here what it
-// is about to do, so that a failed run (or, after a kill, the next run) can put the
-// system back as it was. A file that is about to be replaced is first copied into a
-// private keep folder inside the temporary folder, and the journal names the copy.
+// The journal that a setup run writes as it goes (format: journal_file.h).
 //
-// Journal file (in the platform state folder; fields as in record_fields.h):
-//   keep-folder PATH            the private folder holding the kept copies
-//   scratch-folder PATH         a private temporary folder (the unpack folder's)
-//   folder PATH                 a folder about to be created
-//   create KIND PATH            a file about to be created
-//   replace KIND PATH KEPT      a file about to be replaced; its old content is at KEPT
-//   unregister PATH             a module copy about to be unregistered (and removed);
-//                               the rollback registers it again once it is restored
-//   registry-key HIVE KEY present|absent
-//                               a registry key about to be made or deleted, and
-//                               whether it was there before
-//   registry-value HIVE KEY NAME absent | registry-value HIVE KEY NAME TYPE HEX
-//                               a registry value about to be set or deleted, and its
-//                               data before (as in the install record)
-// Every line is flushed to the disk before the action it announces.
+// Write-ahead: every change is announced here, and the line synced to the disk,
+// before it is made: a folder before it is made, a file before it is written, the
+// kept copy of a file before it is copied, a registry key or value before it is
+// changed. After a file is written its digest follows ("wrote"), after a kept copy
+// is complete its digest ("kept"); only then is the file it keeps touched. So at
+// any moment a kill leaves a journal that names everything the run could have
+// changed, and what each thing held.
+//
+// Commit: the run's last change (the install record) is made, then the copies that
+// the record keeps are listed and "commit" is synced. Before that line the recovery
+// undoes the run (journal_rollback.h), after it the recovery only finishes the clean-up.
+//
+// The run's private folders in the temporary folder, and the temporary files it
+// makes beside its destinations, carry the run's identity in their names, and are
+// journalled before they exist.
 
 #include "install_log.h"
-#include "install_record.h"
+#include "journal_file.h"
 
 #include "platform/registry.h"
+#include "platform/system_folders.h"
 
 #include <QFile>
 #include <QList>
@@ -32,44 +30,32 @@
 
 namespace vorn::setup {
 
-struct JournalEntry {
-    enum class Type {
-        KeepFolder,
-        ScratchFolder,
-        Folder,
-        Created,
-        Replaced,
-        Unregistered,
-        RegistryKey,
-        RegistryValue
-    };
-    Type type = Type::Created;
-    OwnedKind kind = OwnedKind::File;
-    QString path; // a file or folder, or a registry key below its hive
-    QString kept;
-    // Registry entries: the hive, the value's name, and what was there before.
-    platform::Hive hive = platform::Hive::LocalMachine;
-    QString name{};
-    bool keyExisted = false;                      // RegistryKey
-    std::optional<platform::RegValue> previous{}; // RegistryValue; nullopt: it did not exist
-};
-
 class InstallJournal {
 public:
-    // Starts a journal at journalPath and a keep folder inside tempFolder (both
-    // folders end with '/'); false with the reason in *error.
-    bool open(const QString &journalPath, const QString &tempFolder, QString *error);
+    ~InstallJournal();
+
+    // Starts the journal at journalPath, bound to a new run of `operation` on the
+    // installation in `location`; the run's private keep folder is made in
+    // tempFolder. Both folders end with '/'. False with the reason in *error.
+    bool open(const QString &journalPath, JournalOperation operation, const QString &location,
+              const QString &tempFolder, QString *error);
     bool isOpen() const { return file_.isOpen(); }
+    const QString &run() const { return header_.run; }
 
     // Called before `path` is written: an existing file is kept aside and journalled
     // as replaced, a missing one as created. A path already journalled is left alone.
     // False (with the reason) when the old content could not be kept.
     bool beforeWrite(const QString &path, OwnedKind kind, QString *error = nullptr);
+    // Called once `path` holds what the run wrote: its digest is journalled, so that
+    // the rollback removes it only while it still holds that. False when the file
+    // cannot be read back or the journal cannot be written.
+    bool afterWrite(const QString &path, QString *error = nullptr);
     // Creates every missing folder of `folder` (ending with '/'), journalling each
     // one first; 0 or the error of the folder that could not be made.
     int makePath(const QString &folder);
-    // Notes a private temporary folder that a rollback removes with its content.
-    bool noteScratchFolder(const QString &folder);
+    // The run's private unpack folder in tempFolder (vorn-setup-RUN/), journalled
+    // and then made; empty with the reason in *error when it cannot be.
+    QString makeScratchFolder(const QString &tempFolder, QString *error);
     // Called before the module copy at `path` is unregistered, so that a rollback that
     // brings the copy back registers it again.
     bool noteUnregistration(const QString &path);
@@ -80,13 +66,22 @@ public:
 
     const QList<JournalEntry> &entries() const { return entries_; }
     QString keepFolder() const { return keepFolder_; }
+    // The digest journalled for `path` after it was written; nullopt when none.
+    std::optional<FileDigest> writtenDigest(const QString &path) const;
 
     // Undoes everything journalled, newest first, then removes the journal; returns
     // what could not be undone.
-    QStringList rollBack(const InstallLog &log, platform::RegistryStore *registry);
-    // The run completed: the journal is removed; kept copies named in keepCopies stay
-    // (they belong to the install record now), every other one is removed.
-    void complete(const QStringList &keepCopies);
+    QStringList rollBack(const platform::SystemFolders &folders, const InstallLog &log,
+                         platform::RegistryStore *registry);
+    // Commits the run: the kept copies in keepCopies stay (the install record refers
+    // to them), "commit" is synced, then every other kept copy and temporary file goes
+    // and the journal is removed. False when the commit line could not be written:
+    // the run is then still to be rolled back.
+    bool commit(const QStringList &keepCopies, const platform::SystemFolders &folders,
+                const InstallLog &log);
+    // Ends a run that changed nothing it must keep track of (an uninstall that ran to
+    // its end, in success or failure): the journal is removed.
+    void close();
 
 private:
     bool append(const JournalEntry &entry);
@@ -94,24 +89,11 @@ private:
     bool noted(const JournalEntry &registryEntry) const;
 
     QFile file_;
+    QString journalPath_;
+    JournalHeader header_;
     QString keepFolder_;
     QList<JournalEntry> entries_;
     int keptCount_ = 0;
 };
-
-// The journal's place in the platform state folder (ending with '/').
-QString installJournalPath(const QString &stateFolder);
-
-// The journal of a run that did not finish, or nullopt when there is none.
-std::optional<QList<JournalEntry>> readJournal(const QString &journalPath);
-
-// Undoes journalled entries newest first; returns what could not be undone. Registry
-// entries need the store; without one they are listed as not undone.
-QStringList rollBackEntries(const QList<JournalEntry> &entries, const InstallLog &log,
-                            platform::RegistryStore *registry);
-
-// Removes the keep folder `folder` and the copies in it that `entries` name.
-void removeKeepFolder(const QString &folder, const QList<JournalEntry> &entries,
-                      const QStringList &spare = {});
 
 } // namespace vorn::setup

@@ -1,6 +1,7 @@
 #include "module_step.h"
 
 #include "copy_tree.h"
+#include "error_text.h"
 #include "folder_choice.h"
 #include "install_engine.h"
 #include "qt_text.h"
@@ -25,12 +26,13 @@ void registerModules(InstallEngine &engine, const QString &installPath) {
         const QString module = toSlashes(modules[n]);
         const QString destination = modulesFolder + module;
         // The modules folder is ours to make when it is not there yet.
-        engine.makePath(destination.left(destination.lastIndexOf(u'/') + 1));
-        if (!engine.prepareWrite(destination, OwnedKind::Module)) continue;
-        if (platform::copyFile(u16(installPath + module), u16(destination),
-                               platform::CopyMode::Overwrite) != 0)
-            engine.fail(QStringLiteral("copying the module %1 to %2").arg(module, modulesFolder));
-        if (const QString why = registerModule(destination); !why.isEmpty()) engine.fail(why);
+        const QString folder = destination.left(destination.lastIndexOf(u'/') + 1);
+        if (const int made = engine.makePath(folder); made != 0)
+            return engine.fail(QStringLiteral("creating the folder %1 failed: %2")
+                                   .arg(folder, errorText(made)));
+        if (!engine.installFile(installPath + module, destination, OwnedKind::Module)) return;
+        engine.registerModuleWatched(destination);
+        if (engine.stopped()) return;
     }
 }
 

@@ -1,8 +1,24 @@
 #include "record_builder.h"
 
+#include "qt_text.h"
+
+#include "platform/system.h"
+
 namespace vorn::setup {
-QStringList recordJournal(const QList<JournalEntry> &entries, const QStringList &notOwned,
-                          const InstallRecord *earlier, InstallRecord &record) {
+namespace {
+
+bool ownedBy(const InstallRecord &earlier, const QString &path) {
+    return earlier.file(path) ||
+           std::any_of(earlier.databases.cbegin(), earlier.databases.cend(),
+                       [&](const DatabaseNote &note) { return note.path == path; });
+}
+
+} // namespace
+
+std::optional<QStringList> recordJournal(const InstallJournal &journal,
+                                         const QStringList &notOwned,
+                                         const InstallRecord *earlier, InstallRecord &record,
+                                         QString *error) {
     using T = JournalEntry::Type;
     QStringList keptCopies;
     if (earlier) {
@@ -12,12 +28,19 @@ QStringList recordJournal(const QList<JournalEntry> &entries, const QStringList 
             keptCopies << replaced.keptAt;
         }
     }
-    for (const JournalEntry &e : entries) {
+    for (const JournalEntry &e : journal.entries()) {
         if (e.type == T::Folder && !record.folders.contains(e.path)) record.folders << e.path;
         if ((e.type != T::Created && e.type != T::Replaced) || notOwned.contains(e.path)) continue;
-        if (const std::optional<FileDigest> digest = digestOf(e.path))
-            record.files << OwnedFile{e.kind, e.path, *digest};
-        const bool ownedBefore = earlier && earlier->file(e.path);
+        // A file journalled but not there any more was removed by the run (an upgrade's
+        // dropped file); it is not the installation's now.
+        if (!platform::pathExists(u16(e.path))) continue;
+        const std::optional<FileDigest> digest = journal.writtenDigest(e.path);
+        if (!digest) {
+            if (error) *error = QStringLiteral("%1 was written without its digest").arg(e.path);
+            return std::nullopt;
+        }
+        record.files << OwnedFile{e.kind, e.path, *digest};
+        const bool ownedBefore = earlier && ownedBy(*earlier, e.path);
         const bool alreadyReplaced =
             std::any_of(record.replaced.cbegin(), record.replaced.cend(),
                         [&](const ReplacedFile &r) { return r.path == e.path; });

@@ -8,12 +8,18 @@
 
 namespace vorn::setup {
 
-// Fills record.folders, files and replaced from the journal entries, with each file's
-// digest as it is now. Paths in notOwned were journalled only so that a rollback could
-// restore them (a database the user chose to keep, which the compaction rewrites). With an earlier
-// record: its folders and its replaced files stay recorded; a file it owned that this run replaced
-// is the product's own, not a replaced foreign file. Returns the kept copies the record refers to.
-QStringList recordJournal(const QList<JournalEntry> &entries, const QStringList &notOwned,
-                          const InstallRecord *earlier, InstallRecord &record);
+// Fills record.folders, files and replaced from the journal, each file with the
+// digest the journal noted once it was written. Paths in notOwned were journalled
+// only so that a rollback could restore them (a database the user chose to keep,
+// which the compaction rewrites). With an earlier record: its folders and its
+// replaced files stay recorded; a file it owned that this run replaced (a database it
+// installed included) is the product's own, not a replaced foreign file. Returns the
+// kept copies the record refers to, or nullopt (with the reason in *error) when a
+// file the run wrote has no digest, which would leave it out of the record and so
+// behind at the uninstall.
+std::optional<QStringList> recordJournal(const InstallJournal &journal,
+                                         const QStringList &notOwned,
+                                         const InstallRecord *earlier, InstallRecord &record,
+                                         QString *error);
 
 } // namespace vorn::setup

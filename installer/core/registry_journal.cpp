@@ -113,6 +113,35 @@ std::optional<JournalEntry> registryEntryFrom(Type type, const QList<QString> &f
     return valueEntry(*hive, f[1], f[2], previous);
 }
 
+std::pair<RegistrySnapshot, RegistrySnapshot>
+journalledRegistryStates(const QList<JournalEntry> &entries, const platform::RegistryStore &store) {
+    const auto id = [](const JournalEntry &e) {
+        return QString::number(int(e.hive)) + u':' + e.path.toCaseFolded();
+    };
+    // Which keys were there before (a key on the way that the store did not hold was
+    // noted as absent; any other key the journal names was there) and are there now.
+    QMap<QString, bool> existed;
+    for (const JournalEntry &e : entries)
+        if (e.type == Type::RegistryKey) existed.insert(id(e), e.keyExisted);
+    RegistrySnapshot before, after;
+    for (const JournalEntry &e : entries) {
+        if (e.type != Type::RegistryKey && e.type != Type::RegistryValue) continue;
+        const QString key = id(e);
+        if (existed.value(key, true) && !before.keys.contains(key))
+            before.keys.insert(key, {e.hive, e.path, {}});
+        if (!after.keys.contains(key) && keyIsStored(store, e.hive, e.path))
+            after.keys.insert(key, {e.hive, e.path, {}});
+        if (e.type != Type::RegistryValue) continue;
+        const QString name = e.name.toCaseFolded();
+        if (e.previous && before.keys.contains(key))
+            before.keys[key].values.insert(name, {e.name, *e.previous});
+        if (after.keys.contains(key))
+            if (const auto now = storedValue(store, e.hive, e.path, e.name))
+                after.keys[key].values.insert(name, {e.name, *now});
+    }
+    return {before, after};
+}
+
 QString undoRegistryEntry(platform::RegistryStore &store, const JournalEntry &entry,
                           const InstallLog &log) {
     const std::u16string path = u16(entry.path);

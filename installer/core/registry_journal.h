@@ -5,7 +5,9 @@
 // that state back, so that a run killed after it changed the registry leaves the store
 // as it was once the next run has finished the rollback.
 
-#include "install_journal.h"
+#include "install_log.h"
+#include "journal_file.h"
+#include "registry_snapshot.h"
 
 #include "platform/registry.h"
 
@@ -30,6 +32,12 @@ bool sameRegistryItem(const JournalEntry &a, const JournalEntry &b);
 QList<QString> registryEntryFields(const JournalEntry &entry);
 std::optional<JournalEntry> registryEntryFrom(JournalEntry::Type type,
                                               const QList<QString> &fields);
+
+// The state before the run, and the state now, of exactly the keys and values the
+// journal noted: their difference is what the run itself changed in the registry,
+// whatever other programs changed in the store meanwhile.
+std::pair<RegistrySnapshot, RegistrySnapshot>
+journalledRegistryStates(const QList<JournalEntry> &entries, const platform::RegistryStore &store);
 
 // Puts back the state that one registry entry noted; empty, or what could not be done.
 QString undoRegistryEntry(platform::RegistryStore &store, const JournalEntry &entry,

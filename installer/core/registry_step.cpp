@@ -16,8 +16,8 @@
 namespace vorn::setup {
 namespace {
 
-// Writes `bytes` to a freshly made private file in the temporary folder; its path,
-// or an empty text on failure.
+// Writes `bytes` to a freshly made file in the run's private folder (which the
+// recovery of a killed run removes with it); its path, or an empty text on failure.
 QString writePrivateTempFile(const QString &tempFolder, const QByteArray &bytes) {
     std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-registry-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -73,18 +73,19 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
     QFile ini(engine.config().configPath);
     if (ini.open(QIODevice::ReadOnly)) {
         const QByteArray script = registryScriptFrom(ini.readAll());
+        // A medium without a registry block has nothing to import; that is no failure.
         if (script.isEmpty())
-            engine.fail(QStringLiteral("setup.ini has no [REGISTER] block"));
+            env.log.write(QStringLiteral("install: setup.ini has no [REGISTER] block"));
         else if (!journalScriptChanges(engine, script))
             engine.fail(QStringLiteral("the [REGISTER] block was not imported"));
-        else if (scriptPath = writePrivateTempFile(qs(env.folders.tempFolder()), script);
+        else if (scriptPath = writePrivateTempFile(engine.scratchFolder(), script);
                  scriptPath.isEmpty())
             engine.fail(QStringLiteral("writing the registry script to a temporary file"));
     } else {
         engine.fail(QStringLiteral("reading %1").arg(engine.config().configPath));
     }
 
-    if (!scriptPath.isEmpty()) {
+    if (!scriptPath.isEmpty() && !engine.stopped()) {
         const platform::ProcessResult result =
             platform::runProcessAndWait(u16(env.registryEditor), {u"-s", u16(scriptPath)});
         if (result.startError != 0) {
@@ -96,14 +97,22 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
         }
         platform::deleteFile(u16(scriptPath));
     }
+    if (engine.stopped()) return;
 
     const QString key = productKeyFor(engine.config().folder);
     auto productKey =
         env.registry
             ? platform::RegistryKey::open(*env.registry, platform::Hive::LocalMachine, u16(key))
             : std::nullopt;
-    if (!productKey ||
-        !engine.prepareRegistryChange({platform::RegistryChange::Kind::SetValue,
+    // The key is opened, not created: the registry block is expected to make it.
+    // Without it the installation folder is not recorded there, and that is no failure.
+    if (!productKey) {
+        env.log.write(QStringLiteral("install: no key HKEY_LOCAL_MACHINE\\%1; the installation "
+                                     "folder is not recorded there")
+                          .arg(key));
+        return;
+    }
+    if (!engine.prepareRegistryChange({platform::RegistryChange::Kind::SetValue,
                                        platform::Hive::LocalMachine, u16(key), u""}) ||
         productKey->setValue(u"", platform::RegValue::string(u16(installPath))) !=
             platform::RegStatus::Ok)

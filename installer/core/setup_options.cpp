@@ -24,6 +24,10 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             options.removeData = true;
             continue;
         }
+        if (arg == QLatin1String("--recover")) {
+            options.recover = true;
+            continue;
+        }
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
             continue;
@@ -32,7 +36,7 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
                                 arg == QLatin1String("--company") ||
                                 arg == QLatin1String("--email") || arg == QLatin1String("--tel") ||
                                 arg == QLatin1String("--databases") ||
-                                arg == QLatin1String("--log");
+                                arg == QLatin1String("--log") || arg == QLatin1String("--wait");
         if (!takesValue) return fail(QStringLiteral("unknown option %1").arg(arg));
         if (i + 1 >= arguments.size()) return fail(QStringLiteral("%1 needs a value").arg(arg));
         const QString value = arguments[++i];
@@ -45,6 +49,12 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             // Relative to the caller's folder: setup makes its own folder the current
             // one before it installs, and the folder would then land inside the medium.
             options.dir = QDir::current().absoluteFilePath(value);
+        } else if (arg == QLatin1String("--wait")) {
+            bool ok = false;
+            options.waitSeconds = value.toInt(&ok);
+            if (!ok || options.waitSeconds < 0 || options.waitSeconds > 86400)
+                return fail(QStringLiteral("--wait takes a number of seconds (0 to 86400), not %1")
+                                .arg(value));
         } else if (arg == QLatin1String("--log")) {
             options.log = value;
         } else if (arg == QLatin1String("--company")) {
@@ -59,7 +69,10 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             return fail(QStringLiteral("--databases takes keep or replace, not %1").arg(value));
         }
     }
-    if (options.unattended && !options.uninstall && options.dir.isEmpty() && !options.help)
+    if (options.recover && (options.uninstall || !options.dir.isEmpty()))
+        return fail(QStringLiteral("--recover goes with neither --uninstall nor --dir"));
+    if (options.unattended && !options.uninstall && !options.recover && options.dir.isEmpty() &&
+        !options.help)
         return fail(QStringLiteral("--unattended needs --dir DIR"));
     if (options.removeData && !options.uninstall)
         return fail(QStringLiteral("--remove-data goes with --uninstall"));
@@ -72,12 +85,20 @@ QString setupUsage() {
         "       setup --unattended --dir DIR [--company C] [--email E] [--tel T]\n"
         "             [--lang en|zh] [--databases keep|replace]\n"
         "       setup --uninstall [--unattended] [--dir DIR] [--remove-data]\n"
-        "every form also takes --log FILE: a copy of the log of what was done\n"
+        "       setup --recover [--unattended]\n"
+        "every form also takes --log FILE: a copy of the log of what was done, and\n"
+        "--wait SECONDS: how long an unattended run waits for another run of setup\n"
+        "(default 60)\n"
         "\n"
         "Without --unattended the installation wizard opens. With it, the product is\n"
         "installed into DIR without windows; existing testing-record databases are kept\n"
-        "unless --databases replace is given. Exit status 0 when every step succeeded,\n"
-        "1 when some failed (they are listed), 2 for a bad command line.\n"
+        "unless --databases replace is given. An installation either completes or is\n"
+        "rolled back whole. Exit status 0 when it completed, 1 when it failed (the\n"
+        "reasons are listed), 2 for a bad command line, 3 when another run of setup\n"
+        "held on for the whole wait.\n"
+        "\n"
+        "Only one run of setup works at a time. A run that was killed is finished or\n"
+        "undone by the next one, whatever it is asked to do; --recover does only that.\n"
         "\n"
         "--uninstall removes the installation in DIR (without --dir: the one the\n"
         "uninstall entry names) exactly as its install record says; testing-record\n"

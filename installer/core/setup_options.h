@@ -4,7 +4,8 @@
 //   setup --unattended --dir DIR [--company C] [--email E] [--tel T] [--lang en|zh]
 //         [--databases keep|replace]
 //   setup --uninstall [--unattended] [--dir DIR] [--remove-data]
-//   and --log FILE with any of them
+//   setup --recover [--unattended]
+//   and --log FILE, --wait SECONDS with any of them
 
 #include "string_table.h"
 
@@ -23,6 +24,10 @@ struct SetupOptions {
     bool replaceDatabases = false;
     bool uninstall = false;
     bool removeData = false;
+    bool recover = false; // only finish or undo an interrupted run
+    // How long an unattended run waits for another run of setup to end before it
+    // gives up with kExitBusy; the wizard asks instead.
+    int waitSeconds = 60;
     QString log; // a second log file
 };
 
@@ -31,5 +36,11 @@ struct SetupOptions {
 std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QString *error);
 
 QString setupUsage();
+
+// Exit statuses of setup.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // something failed; the run was rolled back or listed it
+constexpr int kExitUsage = 2;  // a bad command line
+constexpr int kExitBusy = 3;   // another run of setup held the lock for the whole wait
 
 } // namespace vorn::setup

@@ -42,7 +42,15 @@ bool saveLink(InstallEngine &engine, const QString &folder, const LinkDefinition
             QStringLiteral("creating the launcher %1 failed: %2").arg(launcher, errorText(error)));
         return false;
     }
-    return true;
+    return engine.noteWritten(launcher);
+}
+
+bool makeFolder(InstallEngine &engine, const QString &folder) {
+    const int made = engine.makePath(folder);
+    if (made != 0)
+        engine.fail(
+            QStringLiteral("creating the folder %1 failed: %2").arg(folder, errorText(made)));
+    return made == 0;
 }
 
 // A definition whose target or name would reach outside its folder is not made.
@@ -79,18 +87,19 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
     engine.setStatus(QStringLiteral("Create Program LNK..."));
     const auto &env = engine.environment();
     if (!refusedGroup.isEmpty() && !programLinks.isEmpty()) engine.fail(refusedGroup);
-    for (qsizetype n = 0; n < programLinks.size() && refusedGroup.isEmpty(); ++n) {
+    for (qsizetype n = 0; n < programLinks.size() && refusedGroup.isEmpty() && !engine.stopped();
+         ++n) {
         if (refuseLink(engine, section, QStringLiteral("P_LNK%1").arg(n + 1), programLinks[n]))
             continue;
         const QString folder =
             withTrailingSlash(programMenuFolder(env.registry, env.folders) + group);
-        engine.makePath(folder);
-        saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]), icon);
+        if (makeFolder(engine, folder))
+            saveLink(engine, folder, parseLinkDefinition(installPath, programLinks[n]), icon);
     }
     const QStringList desktopLinks =
         ini.numbered(section, QStringLiteral("DesktopLnk"), QStringLiteral("D_LNK"), kValueLength);
     const QString desktop = desktopFolder(env.registry, env.folders);
-    for (qsizetype n = 0; n < desktopLinks.size(); ++n) {
+    for (qsizetype n = 0; n < desktopLinks.size() && !engine.stopped(); ++n) {
         const QString &value = desktopLinks[n];
         if (refuseLink(engine, section, QStringLiteral("D_LNK%1").arg(n + 1), value)) {
             engine.advance(6);
@@ -100,8 +109,7 @@ void createShortcuts(InstallEngine &engine, const QString &installPath) {
         // A fresh account has no desktop folder yet, and the launcher would fail with
         // error 2; it is made, journalled, so that the uninstall removes it again
         // when it is left empty.
-        if (link.valid) engine.makePath(desktop);
-        saveLink(engine, desktop, link, icon);
+        if (!link.valid || makeFolder(engine, desktop)) saveLink(engine, desktop, link, icon);
         engine.advance(6);
         // The status names the file written: a launcher, not the ".lnk" of the name.
         engine.setStatus(qs(platform::launcherPathFor(u16(link.linkName))));

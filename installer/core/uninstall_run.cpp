@@ -3,6 +3,7 @@
 #include "error_text.h"
 #include "file_digest.h"
 #include "folder_choice.h"
+#include "install_journal.h"
 #include "module_step.h"
 #include "owned_areas.h"
 #include "qt_text.h"
@@ -122,49 +123,55 @@ UninstallResult UninstallRun::run(bool removeData,
     };
     say({IdsUninstalling, {record_.name, record_.location}});
 
-    // Files, launchers, fonts and modules, as installed.
-    QStringList keptPaths;
-    for (const OwnedFile &file : record_.files) {
-        if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty()) {
-            failed({IdsRefused, {file.path}, {why}});
-            continue;
-        }
-        if (!exists(file.path)) {
-            say({IdsAlreadyGone, {file.path}});
-            continue;
-        }
-        // The content is read only when a decision needs it: whether the file stays
-        // as the user's, and whether a module is unregistered before it goes.
-        std::optional<bool> unchangedKnown;
-        const auto unchanged = [&] {
-            if (!unchangedKnown) unchangedKnown = matchesDigest(file.path, file.digest);
-            return *unchangedKnown;
-        };
-        if (!removeData && (!unchanged() || isUserData(file.path))) {
-            keptPaths << file.path;
-            keep(file.path, {unchanged() ? IdsUserData : IdsChangedSince});
-            continue;
-        }
-        if (file.kind == OwnedKind::Font && sharedWithAnotherProduct(file)) {
-            keptPaths << file.path;
-            keep(file.path, {IdsSharedFont});
-            continue;
-        }
-        if (file.kind == OwnedKind::Module && unchanged()) unregisterModule(file.path);
-        if (::unlink(file.path.toUtf8().constData()) == 0)
-            say({IdsRemoved, {file.path}});
-        else
-            failed({IdsCouldNotRemove, {file.path, errorText(errno)}});
+    // The uninstall is journalled as a whole before it starts, so that a kill part-way
+    // is finished by the next run of setup. What it needs to be run again (its record,
+    // its uninstaller and the uninstall entry that names them) goes last, and only
+    // when everything else went.
+    InstallJournal journal;
+    QString why;
+    if (!journal.open(installJournalPath(qs(folders_.stateFolder())),
+                      removeData ? JournalOperation::UninstallWithData
+                                 : JournalOperation::Uninstall,
+                      record_.location, qs(folders_.tempFolder()), &why)) {
+        failed({IdsCouldNotRemove, {record_.location, why}});
+        return result;
     }
+    const QString recordPath = recordPathIn(record_.location);
+    const QString uninstaller = uninstallFolderIn(record_.location) + QStringLiteral("setup");
+    const QString entryKey = uninstallKeyFor(record_.product);
+    const auto lastOfAll = [&](const QString &path) {
+        return path == recordPath || path == uninstaller;
+    };
+
+    // Files, launchers, fonts and modules, as installed.
+    replacedPaths_.clear();
+    for (const ReplacedFile &replaced : record_.replaced)
+        replacedPaths_.insert(replaced.path);
+    QStringList keptPaths;
+    QList<OwnedFile> last;
+    for (const OwnedFile &file : record_.files) {
+        if (lastOfAll(file.path)) {
+            last << file;
+            continue;
+        }
+        removeFile(file, areas, removeData, keptPaths, say, failed, keep);
+    }
+    // With the data, the databases the user kept at an upgrade go too: they are the
+    // product's, though no longer recorded as installed files.
+    if (removeData)
+        for (const DatabaseNote &database : record_.databases)
+            if (!record_.file(database.path))
+                removeFile({OwnedKind::File, database.path, {}}, areas, true, keptPaths, say,
+                           failed, keep);
 
     // What the installation replaced, from the copies kept aside.
     for (const ReplacedFile &replaced : record_.replaced) {
         const OwnedFile *owned = record_.file(replaced.path);
         const OwnedKind kind = owned ? owned->kind : OwnedKind::File;
-        Phrase why = areas.refuseFile(kind, replaced.path);
-        if (why.isEmpty()) why = areas.refuseKeptCopy(replaced.keptAt);
-        if (!why.isEmpty()) {
-            failed({IdsRefusedRestore, {replaced.path, replaced.keptAt}, {why}});
+        Phrase refusal = areas.refuseFile(kind, replaced.path);
+        if (refusal.isEmpty()) refusal = areas.refuseKeptCopy(replaced.keptAt);
+        if (!refusal.isEmpty()) {
+            failed({IdsRefusedRestore, {replaced.path, replaced.keptAt}, {refusal}});
             continue;
         }
         if (!exists(replaced.keptAt)) {
@@ -189,76 +196,38 @@ UninstallResult UninstallRun::run(bool removeData,
         ::rmdir(QFileInfo(replaced.keptAt).absolutePath().toUtf8().constData());
     }
 
-    // Registry values back to what they were, the keys the installation deleted back
-    // in place, then the keys it created that nothing else uses. A value changed (or,
-    // once deleted, set again) since is left as it is.
-    if (registry_) {
-        for (auto it = record_.values.crbegin(); it != record_.values.crend(); ++it) {
-            const QString where = QStringLiteral("%1\\%2 %3")
-                                      .arg(qs(platform::hiveName(it->hive)), it->key,
-                                           it->name.isEmpty() ? QStringLiteral("@") : it->name);
-            platform::RegValue now;
-            const bool present = registry_->queryValue(it->hive, u16(it->key), u16(it->name),
-                                                       now) == platform::RegStatus::Ok;
-            if (it->now && !present) continue;
-            if (present && !(it->now == now)) {
-                keep(where, {it->now ? IdsChangedSince : IdsSetAgainSince});
-                continue;
-            }
-            const platform::RegStatus status =
-                it->previous ? restoreValue(*registry_, *it)
-                             : registry_->deleteValue(it->hive, u16(it->key), u16(it->name));
-            if (status == platform::RegStatus::Ok)
-                say({it->previous ? IdsRestoredValue : IdsRemovedValue, {where}});
-            else
-                failed({IdsCouldNotChangeValue, {where}});
-        }
-        QList<CreatedKey> removedKeys = record_.removedKeys;
-        std::sort(removedKeys.begin(), removedKeys.end(),
-                  [](const CreatedKey &a, const CreatedKey &b) {
-                      return a.key.count(u'\\') < b.key.count(u'\\');
-                  });
-        for (const CreatedKey &key : removedKeys) {
-            const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
-            if (keyIsStored(*registry_, key.hive, key.key)) continue;
-            if (registry_->createKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
-                say({IdsRestoredKey, {where}});
-            else
-                failed({IdsCouldNotRestoreKey, {where}});
-        }
-        QList<CreatedKey> keys = record_.keys;
-        std::sort(keys.begin(), keys.end(), [](const CreatedKey &a, const CreatedKey &b) {
-            return a.key.count(u'\\') > b.key.count(u'\\');
-        });
-        for (const CreatedKey &key : keys) {
-            const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
-            if (!registry_->keyExists(key.hive, u16(key.key))) continue;
-            if (!registry_->values(key.hive, u16(key.key)).empty() ||
-                !registry_->subKeys(key.hive, u16(key.key)).empty()) {
-                keep(where, {IdsKeyInUse});
-                continue;
-            }
-            if (registry_->deleteKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
-                say({IdsRemovedKey, {where}});
-            else
-                failed({IdsCouldNotRemoveKey, {where}});
-        }
-    } else if (!record_.keys.isEmpty() || !record_.values.isEmpty()) {
-        failed({IdsRegistryClosed});
+    // The uninstall entry and the keys above it, which the installation may have made
+    // for it: they go in the last pass, once the entry itself is gone.
+    const auto isEntry = [&](platform::Hive hive, const QString &key) {
+        return hive == Hive::LocalMachine &&
+               (key.compare(entryKey, Qt::CaseInsensitive) == 0 ||
+                entryKey.startsWith(key + u'\\', Qt::CaseInsensitive));
+    };
+    undoRegistry([&](platform::Hive hive, const QString &key) { return !isEntry(hive, key); }, say,
+                 failed, keep);
+    if (!result.ok()) {
+        // Something stays: the record, the uninstaller and the uninstall entry stay
+        // with it, so that the uninstall can be run again and finish.
+        journal.close();
+        say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
+        return result;
     }
+    undoRegistry(isEntry, say, failed, keep);
+    for (const OwnedFile &file : last)
+        if (file.path != recordPath)
+            removeFile(file, areas, removeData, keptPaths, say, failed, keep);
 
     // The record itself, then every folder the installation made that is left empty.
-    const QString recordPath = recordPathIn(record_.location);
     if (::unlink(recordPath.toUtf8().constData()) == 0)
         say({IdsRemoved, {recordPath}});
-    else
+    else if (errno != ENOENT)
         failed({IdsCouldNotRemove, {recordPath, errorText(errno)}});
     QStringList folders = record_.folders;
     std::sort(folders.begin(), folders.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : folders) {
-        if (const Phrase why = areas.refuseFolder(folder); !why.isEmpty()) {
-            failed({IdsRefusedFolder, {folder}, {why}});
+        if (const Phrase refusal = areas.refuseFolder(folder); !refusal.isEmpty()) {
+            failed({IdsRefusedFolder, {folder}, {refusal}});
             continue;
         }
         if (!exists(folder)) continue;
@@ -269,11 +238,114 @@ UninstallResult UninstallRun::run(bool removeData,
         else
             failed({IdsCouldNotRemoveFolder, {folder, errorText(errno)}});
     }
+    journal.close();
     if (result.ok())
         say({IdsUninstallComplete});
     else
         say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
     return result;
+}
+
+void UninstallRun::removeFile(const OwnedFile &file, const OwnedAreas &areas, bool removeData,
+                              QStringList &keptPaths, const Say &say, const Say &failed,
+                              const Keep &keep) {
+    if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty())
+        return failed({IdsRefused, {file.path}, {why}});
+    if (!exists(file.path)) return say({IdsAlreadyGone, {file.path}});
+    // The content is read only when a decision needs it: whether the file stays
+    // as the user's, and whether a module is unregistered before it goes. A file that
+    // cannot be read is neither kept as changed nor removed unseen.
+    std::optional<std::optional<FileDigest>> now;
+    const auto digest = [&]() -> const std::optional<FileDigest> & {
+        if (!now) now = digestOf(file.path);
+        return *now;
+    };
+    const auto unchanged = [&] { return digest() && *digest() == file.digest; };
+    // A file that replaced an earlier one goes only as installed, even with the data:
+    // once a failed uninstall put the earlier file back, running it again must not
+    // take that one away.
+    const bool replacedOne = replacedPaths_.contains(file.path);
+    const bool needsContent = !removeData || file.kind == OwnedKind::Module || replacedOne;
+    if (needsContent && !digest() &&
+        platform::entryKindOf(u16(file.path)) == platform::EntryKind::File)
+        return failed({IdsCouldNotRemove, {file.path, errorText(errno ? errno : EIO)}});
+    if ((!removeData && (!unchanged() || isUserData(file.path))) || (replacedOne && !unchanged())) {
+        keptPaths << file.path;
+        return keep(file.path, {unchanged() ? IdsUserData : IdsChangedSince});
+    }
+    if (file.kind == OwnedKind::Font && sharedWithAnotherProduct(file)) {
+        keptPaths << file.path;
+        return keep(file.path, {IdsSharedFont});
+    }
+    if (file.kind == OwnedKind::Module && unchanged()) unregisterModule(file.path);
+    if (::unlink(file.path.toUtf8().constData()) == 0)
+        say({IdsRemoved, {file.path}});
+    else
+        failed({IdsCouldNotRemove, {file.path, errorText(errno)}});
+}
+
+void UninstallRun::undoRegistry(const std::function<bool(platform::Hive, const QString &)> &which,
+                                const Say &say, const Say &failed, const Keep &keep) {
+    // Registry values back to what they were, the keys the installation deleted back
+    // in place, then the keys it created that nothing else uses. A value changed (or,
+    // once deleted, set again) since is left as it is.
+    if (!registry_) {
+        if (!record_.keys.isEmpty() || !record_.values.isEmpty()) failed({IdsRegistryClosed});
+        return;
+    }
+    for (auto it = record_.values.crbegin(); it != record_.values.crend(); ++it) {
+        if (!which(it->hive, it->key)) continue;
+        const QString where = QStringLiteral("%1\\%2 %3")
+                                  .arg(qs(platform::hiveName(it->hive)), it->key,
+                                       it->name.isEmpty() ? QStringLiteral("@") : it->name);
+        platform::RegValue now;
+        const bool present = registry_->queryValue(it->hive, u16(it->key), u16(it->name), now) ==
+                             platform::RegStatus::Ok;
+        if (it->now && !present) continue;
+        if (present && it->previous && *it->previous == now) continue; // done before
+        if (present && !(it->now == now)) {
+            keep(where, {it->now ? IdsChangedSince : IdsSetAgainSince});
+            continue;
+        }
+        const platform::RegStatus status =
+            it->previous ? restoreValue(*registry_, *it)
+                         : registry_->deleteValue(it->hive, u16(it->key), u16(it->name));
+        if (status == platform::RegStatus::Ok)
+            say({it->previous ? IdsRestoredValue : IdsRemovedValue, {where}});
+        else
+            failed({IdsCouldNotChangeValue, {where}});
+    }
+    QList<CreatedKey> removedKeys = record_.removedKeys;
+    std::sort(removedKeys.begin(), removedKeys.end(), [](const CreatedKey &a, const CreatedKey &b) {
+        return a.key.count(u'\\') < b.key.count(u'\\');
+    });
+    for (const CreatedKey &key : removedKeys) {
+        if (!which(key.hive, key.key)) continue;
+        const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
+        if (keyIsStored(*registry_, key.hive, key.key)) continue;
+        if (registry_->createKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
+            say({IdsRestoredKey, {where}});
+        else
+            failed({IdsCouldNotRestoreKey, {where}});
+    }
+    QList<CreatedKey> keys = record_.keys;
+    std::sort(keys.begin(), keys.end(), [](const CreatedKey &a, const CreatedKey &b) {
+        return a.key.count(u'\\') > b.key.count(u'\\');
+    });
+    for (const CreatedKey &key : keys) {
+        if (!which(key.hive, key.key)) continue;
+        const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
+        if (!registry_->keyExists(key.hive, u16(key.key))) continue;
+        if (!registry_->values(key.hive, u16(key.key)).empty() ||
+            !registry_->subKeys(key.hive, u16(key.key)).empty()) {
+            keep(where, {IdsKeyInUse});
+            continue;
+        }
+        if (registry_->deleteKey(key.hive, u16(key.key)) == platform::RegStatus::Ok)
+            say({IdsRemovedKey, {where}});
+        else
+            failed({IdsCouldNotRemoveKey, {where}});
+    }
 }
 
 } // namespace vorn::setup

@@ -1,6 +1,10 @@
 #pragma once
 // The uninstall: finds an installation and its record, then removes exactly what the
-// record says the installation created and restores what it changed. User data (the
+// record says the installation created and restores what it changed. It is journalled
+// before it starts, and its record, its uninstaller and the uninstall entry go last,
+// only once everything else went: a failed uninstall keeps them and can be run again
+// (from the installed uninstaller or from the medium), and a killed one is finished
+// by the next run of setup. User data (the
 // testing-record databases, the settings file and any installed file changed since)
 // stays unless it is to be removed too. Every path is checked against OwnedAreas
 // first; what the record names outside them is refused and reported. The windows and
@@ -13,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/system_folders.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -48,6 +53,13 @@ public:
     UninstallResult run(bool removeData, const std::function<void(const QString &)> &report);
 
 private:
+    using Say = std::function<void(const Phrase &)>;
+    using Keep = std::function<void(const QString &, const Phrase &)>;
+    void removeFile(const OwnedFile &file, const class OwnedAreas &areas, bool removeData,
+                    QStringList &keptPaths, const Say &say, const Say &failed, const Keep &keep);
+    // Undoes the recorded registry changes of the keys that `which` accepts.
+    void undoRegistry(const std::function<bool(platform::Hive, const QString &)> &which,
+                      const Say &say, const Say &failed, const Keep &keep);
     bool sharedWithAnotherProduct(const OwnedFile &file);
     QList<InstallRecord> readOtherRecords() const;
 
@@ -56,6 +68,7 @@ private:
     const InstallLog &log_;
     Language language_;
     InstallRecord record_;
+    QSet<QString> replacedPaths_; // the recorded files that replaced an earlier one
     // The records of the other installed products, read when the first font is
     // about to be removed and kept for the rest of the run.
     std::optional<QList<InstallRecord>> otherRecords_;

@@ -23,15 +23,10 @@ void installUninstaller(InstallEngine &engine, const QString &installPath) {
     const InstallEnvironment &env = engine.environment();
     if (env.uninstallerProgram.isEmpty()) return;
     const QString program = uninstallerPathIn(installPath);
-    engine.makePath(uninstallFolderIn(installPath));
-    if (!engine.prepareWrite(program, OwnedKind::File)) return;
-    if (const int error = platform::copyFile(u16(env.uninstallerProgram), u16(program),
-                                             platform::CopyMode::Overwrite);
-        error != 0) {
-        engine.fail(QStringLiteral("copying the uninstaller to %1 failed: %2")
-                        .arg(program, errorText(error)));
-        return;
-    }
+    if (const int made = engine.makePath(uninstallFolderIn(installPath)); made != 0)
+        return engine.fail(QStringLiteral("creating the folder %1 failed: %2")
+                               .arg(uninstallFolderIn(installPath), errorText(made)));
+    if (!engine.installFile(env.uninstallerProgram, program, OwnedKind::File)) return;
 
     const SetupIni ini(engine.config());
     const QString group = toSlashes(
@@ -42,16 +37,19 @@ void installUninstaller(InstallEngine &engine, const QString &installPath) {
                                                        : QStringLiteral("Uninstall %1"))
             .arg(engine.config().name);
     const QString linkPath = folder + QString(name).replace(u'/', u'_') + QStringLiteral(".lnk");
-    engine.makePath(folder);
-    if (!engine.prepareWrite(qs(platform::launcherPathFor(u16(linkPath))), OwnedKind::Launcher))
-        return;
+    if (const int made = engine.makePath(folder); made != 0)
+        return engine.fail(
+            QStringLiteral("creating the folder %1 failed: %2").arg(folder, errorText(made)));
+    const QString launcher = qs(platform::launcherPathFor(u16(linkPath)));
+    if (!engine.prepareWrite(launcher, OwnedKind::Launcher)) return;
     platform::ShellLink link;
     link.target = u16(program);
     link.workingFolder = u16(uninstallFolderIn(installPath));
     link.arguments = u16(QStringLiteral("--uninstall --dir \"%1\"").arg(installPath));
     if (const int error = platform::saveShellLink(u16(linkPath), link); error != 0)
-        engine.fail(QStringLiteral("creating the uninstall launcher %1 failed: %2")
-                        .arg(linkPath, errorText(error)));
+        return engine.fail(QStringLiteral("creating the uninstall launcher %1 failed: %2")
+                               .arg(linkPath, errorText(error)));
+    engine.noteWritten(launcher);
 }
 
 void writeProductUninstallEntry(InstallEngine &engine, const QString &installPath,

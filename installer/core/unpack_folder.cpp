@@ -15,19 +15,14 @@
 
 namespace vorn::setup {
 
-UnpackFolder::UnpackFolder(const QString &tempFolder, const QString &dataFile) {
+UnpackFolder::UnpackFolder(const QString &privateFolder, const QString &dataFile) {
     // The package's name becomes a folder below the private folder, and everything
     // below it is copied and removed later: it must not lead outside.
     if (const QString reason = unsafeNameReason(dataFile); !reason.isEmpty()) {
         error_ = QStringLiteral("the package name \"%1\" is refused: %2").arg(dataFile, reason);
         return;
     }
-    std::string pattern = platform::utf16ToUtf8(u16(tempFolder)) + "vorn-setup-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        error_ = errorText(errno);
-        return;
-    }
-    root_ = qs(platform::utf8ToUtf16(pattern)) + u'/';
+    root_ = privateFolder;
     const QString path = root_ + dataFile + u'/';
     if (const int error = makePath(path); error != 0) {
         error_ = errorText(error);

@@ -1,6 +1,7 @@
 #pragma once
-// The folder the package is unpacked into: a private folder made afresh inside the
-// temporary folder (so nobody can prepare it beforehand), then the package's name.
+// The folder the package is unpacked into: the run's private folder, made afresh
+// inside the temporary folder by the journal (so nobody can prepare it beforehand,
+// and the recovery knows its name), then the package's name.
 
 #include <QString>
 
@@ -10,8 +11,8 @@ class InstallEngine;
 
 class UnpackFolder {
 public:
-    // tempFolder ends with '/'; dataFile is the package's file name.
-    UnpackFolder(const QString &tempFolder, const QString &dataFile);
+    // privateFolder (existing, ending with '/'); dataFile is the package's file name.
+    UnpackFolder(const QString &privateFolder, const QString &dataFile);
     bool ok() const { return !path_.isEmpty(); }
     QString error() const { return error_; }
     // The unpack folder, ending with '/'.

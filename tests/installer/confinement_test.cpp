@@ -65,7 +65,7 @@ protected:
 
 } // namespace
 
-TEST_F(TreeTest, InstallCopiesFilesAndRefusesLinksAndPipes) {
+TEST_F(TreeTest, LinksAndPipesInTheUnpackedTreeStopTheRun) {
     // The extraction leaves the tree with its links in the unpack folder.
     env.extractor = [this](const std::string &, const std::string &destination) {
         const QString unpack = QString::fromStdString(destination);
@@ -75,15 +75,10 @@ TEST_F(TreeTest, InstallCopiesFilesAndRefusesLinksAndPipes) {
     InstallEngine engine(env, prompts, progress);
     const QString destination = sandbox.path("install/");
     const QStringList failures = engine.run({destination, {}});
-    EXPECT_EQ(readBytes(destination + "a.txt"), "a");
-    EXPECT_EQ(readBytes(destination + "sub/b.txt"), "b");
-    // Beside the package's files: the install record's folder.
-    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-              (QStringList{"a.txt", "sub", "uninstall"}));
-    EXPECT_EQ(
-        QDir(destination + "sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-        (QStringList{"b.txt"}));
-    EXPECT_EQ(failures.filter("not copying").size(), 4) << failures.join("\n").toStdString();
+    // The first link or pipe met stops the copy, and the run is rolled back.
+    EXPECT_EQ(failures.filter("not copying").size(), 1) << failures.join("\n").toStdString();
+    EXPECT_TRUE(engine.rolledBack());
+    EXPECT_FALSE(QFileInfo::exists(destination));
     // The clean-up removed the links themselves, not what they point to.
     EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
     expectOutsideIntact();
@@ -131,31 +126,32 @@ TEST_F(TreeTest, DeleteTreeRemovesLinksNotTheirTargets) {
 
 TEST_F(TreeTest, NamesLeadingOutsideAreRefusedByTheSteps) {
     // A refused package name stops the run before anything is unpacked; the other
-    // names are refused by the later steps of a run whose package is fine.
+    // names are refused by the later steps of a run whose package is fine, and the
+    // run is rolled back.
     const QString medium = sandbox.path("medium/");
-    const char *names = "[English]\nDesktopLnk=2\nD_LNK1=..\\..\\outside\\keep.txt;Evil.lnk\n"
-                        "D_LNK2=bin\\tool;..\\..\\..\\Evil.lnk\nProgramLnk=1\n"
-                        "P_LNK1=bin\\tool;Tool.lnk\nProgramLnkFolder=/tmp\n"
-                        "[Product]\nRegModule=1\nModule1=../../outside/keep.txt\n";
     struct Case {
-        const char *dataFile;
+        const char *lines;
         bool extracted;
-        std::vector<const char *> refused;
+        const char *refused;
     };
     const Case cases[] = {
-        {"..\\..\\cab",
-         false,
-         {"the package name \"../../cab\" is refused: it has a \"..\" component"}},
-        {"Data.cab",
-         true,
-         {"[Product] Module1 \"../../outside/keep.txt\" is refused",
-          "[English] ProgramLnkFolder \"/tmp\" is refused: it is an absolute path",
-          "[English] D_LNK1 \"../../outside/keep.txt\" is refused",
-          "[English] D_LNK2 \"../../../Evil.lnk\" is refused"}},
+        {"[Product]\nDataFile=..\\..\\cab\n", false,
+         "the package name \"../../cab\" is refused: it has a \"..\" component"},
+        {"[Product]\nDataFile=Data.cab\nRegModule=1\nModule1=../../outside/keep.txt\n", true,
+         "[Product] Module1 \"../../outside/keep.txt\" is refused"},
+        {"[English]\nProgramLnk=1\nP_LNK1=bin\\tool;Tool.lnk\nProgramLnkFolder=/tmp\n"
+         "[Product]\nDataFile=Data.cab\n",
+         true, "[English] ProgramLnkFolder \"/tmp\" is refused: it is an absolute path"},
+        {"[English]\nDesktopLnk=1\nD_LNK1=..\\..\\outside\\keep.txt;Evil.lnk\n"
+         "[Product]\nDataFile=Data.cab\n",
+         true, "[English] D_LNK1 \"../../outside/keep.txt\" is refused"},
+        {"[English]\nDesktopLnk=1\nD_LNK1=bin\\tool;..\\..\\..\\Evil.lnk\n"
+         "[Product]\nDataFile=Data.cab\n",
+         true, "[English] D_LNK1 \"../../../Evil.lnk\" is refused"},
     };
     for (const Case &c : cases) {
-        const std::string ini =
-            vorn::packager::utf16LeText(std::string(names) + "DataFile=" + c.dataFile + "\n", true);
+        SCOPED_TRACE(c.refused);
+        const std::string ini = vorn::packager::utf16LeText(c.lines, true);
         writeText(medium + "setup.ini", QByteArray(ini.data(), qsizetype(ini.size())));
         config = readSetupConfig(medium, Language::English);
         bool extracted = false;
@@ -165,11 +161,11 @@ TEST_F(TreeTest, NamesLeadingOutsideAreRefusedByTheSteps) {
         };
         InstallEngine engine(env, prompts, progress);
         const QStringList failures = engine.run({sandbox.path("install/"), {}});
-        EXPECT_EQ(extracted, c.extracted) << c.dataFile;
-        for (const char *refused : c.refused)
-            EXPECT_EQ(failures.filter(QString::fromUtf8(refused)).size(), 1)
-                << refused << "\n"
-                << failures.join("\n").toStdString();
+        EXPECT_EQ(extracted, c.extracted);
+        EXPECT_EQ(failures.filter(QString::fromUtf8(c.refused)).size(), 1)
+            << failures.join("\n").toStdString();
+        EXPECT_TRUE(engine.rolledBack());
+        EXPECT_FALSE(QFileInfo::exists(sandbox.path("install")));
         expectOutsideIntact();
         EXPECT_FALSE(QFileInfo::exists(sandbox.path("Evil.desktop")));
         EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());

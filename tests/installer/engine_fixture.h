@@ -42,7 +42,8 @@ inline void makeDatabase(const QString &path, const char *marker, const char *pa
     ASSERT_EQ(sqlite3_key(db, password, int(std::strlen(password))), SQLITE_OK);
     const std::string sql =
         std::string("CREATE TABLE t(v TEXT); INSERT INTO t VALUES('") + marker + "');";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
 

@@ -62,7 +62,9 @@ TEST_F(EngineTest, DatabaseWithAnotherPasswordStaysAsCopied) {
     EXPECT_EQ(readMarker(installPath + "foreign.mdb", "secret"), "x");
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(failures.filter("compacting the database").size(), 1);
+    // Not the product's database to compact: no failure, and the run stands.
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+    EXPECT_FALSE(engine->rolledBack());
     EXPECT_FALSE(QFile::exists(medium + "db_n.mdb"));
 }
 
@@ -143,17 +145,20 @@ TEST_F(EngineTest, SettingsFileReceivesUserAndVersion) {
     EXPECT_EQ(user.mid(250, 13), QByteArray("qa@acme.test\0", 13));
     EXPECT_EQ(user.mid(500, 7), QByteArray("555-01\0", 7));
 
-    // A broken settings file is left as it is and reported.
+    // A broken settings file is left as it is, and the installation stands.
     writeText(payload + "vornsetting.tvo", "not a settings file");
-    EXPECT_EQ(run().filter("settings").size(), 1);
+    EXPECT_TRUE(run().isEmpty());
+    EXPECT_FALSE(engine->rolledBack());
     EXPECT_EQ(readBytes(installPath + "vornsetting.tvo"), "not a settings file");
 }
 
 TEST_F(EngineTest, MissingSetupIniRunsWithDefaultsAndReportsWhatFailed) {
+    // Without setup.ini its registry block cannot be read: the run fails, and like
+    // every failed run it is rolled back.
     const QStringList failures = run();
-    EXPECT_FALSE(failures.isEmpty());
-    EXPECT_EQ(failures.filter("reading").size(), 1); // the registry block
-    EXPECT_TRUE(QFileInfo(installPath).isDir());
+    EXPECT_EQ(failures.filter("reading").size(), 1) << failures.join("\n").toStdString();
+    EXPECT_TRUE(engine->rolledBack());
+    EXPECT_FALSE(QFileInfo::exists(installPath));
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
@@ -163,10 +168,10 @@ TEST_F(EngineTest, FailedUninstallerCopyNamesTheSystemsReason) {
     writeText(payload + "readme.txt", "hello");
     env.uninstallerProgram = sandbox.path("medium/gone");
     const QStringList failures = run();
-    EXPECT_FALSE(engine->rolledBack());
+    EXPECT_TRUE(engine->rolledBack());
     EXPECT_EQ(failures
-                  .filter("copying the uninstaller to " + installPath + "uninstall/setup failed: " +
-                          QString::fromLocal8Bit(std::strerror(ENOENT)))
+                  .filter(sandbox.path("medium/gone") +
+                          " failed: " + QString::fromLocal8Bit(std::strerror(ENOENT)))
                   .size(),
               1)
         << failures.join("\n").toStdString();

@@ -154,13 +154,15 @@ TEST_F(RollbackTest, KilledRunIsRolledBackByTheNextOne) {
     EXPECT_EQ(readBytes(installPath + "a.txt"), "new a"); // the run got that far
 
     const QString message =
-        finishInterruptedRollback(state, InstallLog(state, {}), Language::English, nullptr);
+        recoverInterruptedRun(env.folders, InstallLog(state, {}), Language::English, nullptr)
+            .message;
     EXPECT_TRUE(message.contains("interrupted installation")) << message.toStdString();
     EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
     EXPECT_FALSE(QFile::exists(installJournalPath(state)));
     EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
     // Nothing is left to do for the run after that.
-    EXPECT_TRUE(finishInterruptedRollback(state, {}, Language::English, nullptr).isEmpty());
+    EXPECT_TRUE(
+        recoverInterruptedRun(env.folders, {}, Language::English, nullptr).message.isEmpty());
 }
 
 TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
@@ -194,7 +196,8 @@ TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
     ASSERT_EQ(mode, RegValue::dword(2)); // the run got that far
 
     const QString message =
-        finishInterruptedRollback(state, InstallLog(state, {}), Language::English, registry.get());
+        recoverInterruptedRun(env.folders, InstallLog(state, {}), Language::English, registry.get())
+            .message;
     EXPECT_EQ(message.toStdString(), "An interrupted installation was found and rolled back.");
     EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),
               registryBefore.join("\n").toStdString());
@@ -202,9 +205,10 @@ TEST_F(RollbackTest, KilledRunAfterTheRegistryStepsRestoresTheStore) {
     EXPECT_FALSE(QFile::exists(installJournalPath(state)));
 }
 
-// A record that cannot be written (the disk fills up just before it) fails the run
-// like the copy does: a first installation goes, an upgraded one comes back whole.
-TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
+// A disk that fills up after the clean-up, when only the last notes of the run are
+// left to write (the journal's and the record), fails the run like the copy does: a
+// first installation goes, an upgraded one comes back whole.
+TEST_F(RollbackTest, DiskFullAtTheLastStepsRollsTheRunBack) {
     const std::string product = "[Product]\nDataFile=Data.cab\nfolder=Orvane\\VornTest\n"
                                 "Version=1\n";
     const std::string registryScript =
@@ -213,8 +217,6 @@ TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
     // The first installation registers a module, whose registration goes again.
     writeIni(product + "RegModule=1\nModule1=vornprobe.so\n" + registryScript);
     fs::copy_file(VORN_PROBE_MODULE, (payload + "vornprobe.so").toStdString());
-    // Room for the journal, not for the record: the record lists the many files with
-    // their size and SHA-256, the journal with their path only.
     class FillingProgress : public RecordingProgress {
     public:
         std::function<void()> beforeCleanUp;
@@ -222,10 +224,7 @@ TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
             if (text == "Delete temp files...") beforeCleanUp();
         }
     } filling;
-    filling.beforeCleanUp = [this] {
-        limit = std::make_unique<FileSizeLimit>(QFileInfo(installJournalPath(state)).size() + 1024,
-                                                true);
-    };
+    filling.beforeCleanUp = [this] { limit = std::make_unique<FileSizeLimit>(1024, true); };
     const auto shipManyFiles = [this] {
         for (int i = 0; i < 80; ++i)
             writeText(payload + QString("many/a-file-with-a-rather-long-name-%1.txt").arg(i), "m");
@@ -254,7 +253,7 @@ TEST_F(RollbackTest, RecordThatCannotBeWrittenRollsTheRunBack) {
         const QStringList failures = engine->run({installPath, {}});
         limit.reset();
         ASSERT_TRUE(engine->rolledBack()) << failures.join("\n").toStdString();
-        EXPECT_TRUE(engine->rollbackMessage().contains("writing the install record"))
+        EXPECT_TRUE(engine->rollbackMessage().contains("cannot be written"))
             << engine->rollbackMessage().toStdString();
         EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
         EXPECT_EQ(registryLines(*registry).join("\n").toStdString(),

@@ -122,8 +122,7 @@ TEST_F(EngineTest, UpgradeUnregistersDroppedModulesUnlessChanged) {
     ASSERT_FALSE(QFile::exists(modules + "vornprobe.registered"));
 
     const QString message =
-        finishInterruptedRollback(QString::fromStdU16String(env.folders.stateFolder()), env.log,
-                                  Language::English, registry.get());
+        recoverInterruptedRun(env.folders, env.log, Language::English, registry.get()).message;
     EXPECT_EQ(message.toStdString(), "An interrupted installation was found and rolled back.");
     EXPECT_TRUE(QFile::exists(modules + "vornprobe.so"));
     EXPECT_TRUE(QFile::exists(modules + "vornprobe.registered"));
