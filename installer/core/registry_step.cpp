@@ -70,9 +70,8 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
     engine.setStatus(QStringLiteral("Register..."));
 
     QString scriptPath;
-    QFile ini(engine.config().configPath);
-    if (ini.open(QIODevice::ReadOnly)) {
-        const QByteArray script = registryScriptFrom(ini.readAll());
+    if (engine.config().iniFound && engine.config().iniError.isEmpty()) {
+        const QByteArray script = registryScriptFrom(engine.config().iniBytes);
         // A medium without a registry block has nothing to import; that is no failure.
         if (script.isEmpty())
             env.log.write(QStringLiteral("install: setup.ini has no [REGISTER] block"));
@@ -82,7 +81,9 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
                  scriptPath.isEmpty())
             engine.fail(QStringLiteral("writing the registry script to a temporary file"));
     } else {
-        engine.fail(QStringLiteral("reading %1").arg(engine.config().configPath));
+        engine.fail(engine.config().iniError.isEmpty()
+                        ? QStringLiteral("reading %1").arg(engine.config().configPath)
+                        : engine.config().iniError);
     }
 
     if (!scriptPath.isEmpty() && !engine.stopped()) {

@@ -1,9 +1,14 @@
 #include "setup_config.h"
 
+#include "error_text.h"
 #include "folder_choice.h"
 #include "qt_text.h"
 
 #include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn::setup {
 namespace {
@@ -12,6 +17,53 @@ constexpr size_t kNameLength = 299;
 constexpr size_t kDataFileLength = 199;
 constexpr size_t kFolderLength = 298;
 const QString kProduct = QStringLiteral("Product");
+// Far beyond any real configuration; a bigger file is refused rather than read.
+constexpr qint64 kLargestIni = 64LL << 20;
+
+// Reads the whole of setup.ini into the configuration, or says why it cannot.
+void readIniFile(SetupConfig &config) {
+    const QByteArray path = config.configPath.toUtf8();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            config.iniError =
+                QStringLiteral("reading %1 failed: %2").arg(config.configPath, errorText(errno));
+        return;
+    }
+    config.iniFound = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestIni) {
+        const int error = errno;
+        config.iniError =
+            !S_ISREG(st.st_mode) ? QStringLiteral("%1 is not a plain file").arg(config.configPath)
+            : st.st_size > kLargestIni
+                ? QStringLiteral("%1 is too large to be a configuration file")
+                      .arg(config.configPath)
+                : QStringLiteral("reading %1 failed: %2").arg(config.configPath, errorText(error));
+        ::close(fd);
+        return;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || bytes.size() + n > kLargestIni) {
+            config.iniError = n < 0 ? QStringLiteral("reading %1 failed: %2")
+                                          .arg(config.configPath, errorText(errno))
+                                    : QStringLiteral("%1 is too large to be a configuration file")
+                                          .arg(config.configPath);
+            ::close(fd);
+            return;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    config.iniBytes = bytes;
+    config.profile = std::make_shared<const platform::ProfileFile>(
+        platform::ProfileFile::parse(std::string(bytes.constData(), size_t(bytes.size()))));
+}
 
 } // namespace
 
@@ -20,6 +72,7 @@ SetupConfig readSetupConfig(const QString &setupFolder, Language language) {
     config.language = language;
     config.setupFolder = setupFolder;
     config.configPath = setupFolder + QStringLiteral("setup.ini");
+    readIniFile(config);
     const SetupIni ini(config);
     config.name = ini.text(config.languageSection(), QStringLiteral("Name"), kNameLength);
     config.version = ini.integer(kProduct, QStringLiteral("Version"), 10);
@@ -30,14 +83,14 @@ SetupConfig readSetupConfig(const QString &setupFolder, Language language) {
 }
 
 QString SetupIni::text(const QString &section, const QString &key, size_t maxLength) const {
-    return qs(platform::getPrivateProfileString(u16(section), u16(key), u"", maxLength,
-                                                u16(config_.configPath)));
+    if (!config_.profile) return {};
+    return qs(config_.profile->getString(u16(section), u16(key), u"", maxLength));
 }
 
 uint32_t SetupIni::integer(const QString &section, const QString &key,
                            uint32_t defaultValue) const {
-    return platform::getPrivateProfileInt(u16(section), u16(key), defaultValue,
-                                          u16(config_.configPath));
+    return config_.profile ? config_.profile->getInt(u16(section), u16(key), defaultValue)
+                           : defaultValue;
 }
 
 QStringList SetupIni::numbered(const QString &section, const QString &countKey,
@@ -46,11 +99,9 @@ QStringList SetupIni::numbered(const QString &section, const QString &countKey,
     // installer busy for hours on empty entries; such lists are cut.
     constexpr uint32_t kMostEntries = 9999;
     const uint32_t count = std::min(integer(section, countKey, 0), kMostEntries);
-    const platform::ProfileFile profile = platform::ProfileFile::load(u16(config_.configPath));
     QStringList values;
     for (uint32_t n = 1; n <= count; ++n)
-        values << qs(
-            profile.getString(u16(section), u16(prefix + QString::number(n)), u"", maxLength));
+        values << text(section, prefix + QString::number(n), maxLength);
     return values;
 }
 

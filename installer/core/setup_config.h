@@ -6,8 +6,10 @@
 
 #include "platform/profile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace vorn::setup {
 
@@ -20,16 +22,24 @@ struct SetupConfig {
     QString dataFile; // package cabinet, at most 199 characters, '\' read as '/'
     QString folder;   // installation folder name, '\' read as '/', ends with '/'
 
+    // setup.ini as read once at start: every later step reads these, so that a file
+    // that changes or cannot be read again meanwhile gives no run half of each.
+    bool iniFound = false; // false: no setup.ini (every key has its default)
+    QString iniError;      // the file is there but could not be read; empty when read
+    QByteArray iniBytes;
+    std::shared_ptr<const platform::ProfileFile> profile;
+
     // The language-dependent section: "English" or "中文".
     QString languageSection() const { return loadString(IdsLanguageName, language); }
 };
 
 // Reads setup.ini of `setupFolder` (which ends with '/'). A missing file, section or
-// key leaves texts empty and Version at 10.
+// key leaves texts empty and Version at 10; a file that cannot be read does too, and
+// says why in iniError.
 SetupConfig readSetupConfig(const QString &setupFolder, Language language);
 
-// Key-by-key reads of setup.ini for the steps that run later; the file is read
-// afresh for each read, as the profile calls do.
+// Key-by-key reads of setup.ini for the steps that run later, from the copy read at
+// start.
 class SetupIni {
 public:
     explicit SetupIni(const SetupConfig &config) : config_(config) {}

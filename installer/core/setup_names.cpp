@@ -53,6 +53,8 @@ QStringList refusedSetupNames(const SetupConfig &config) {
     const SetupIni ini(config);
     const QString product = QStringLiteral("Product");
     QStringList messages;
+    // A setup.ini that is there but cannot be read would install with every default.
+    if (!config.iniError.isEmpty()) messages << config.iniError;
     const auto check = [&messages](const QString &section, const QString &key,
                                    const QString &value) {
         if (const QString message = refusedNameMessage(section, key, value); !message.isEmpty())

@@ -32,8 +32,11 @@ int runUnattended(const SetupOptions &options, InstallEnvironment &environment, 
     // An administrator's run with nothing to install stops before it touches
     // anything, instead of leaving an empty installation behind.
     const SetupConfig &config = *environment.config;
-    if (!QFileInfo(config.configPath).isReadable()) {
-        err << "setup: nothing to install: " << config.configPath << " cannot be read" << Qt::endl;
+    if (!config.iniFound || !config.iniError.isEmpty()) {
+        err << "setup: nothing to install: "
+            << (config.iniError.isEmpty() ? config.configPath + QStringLiteral(" is missing")
+                                          : config.iniError)
+            << Qt::endl;
         return 1;
     }
     if (config.dataFile.isEmpty()) {

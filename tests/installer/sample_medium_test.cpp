@@ -243,7 +243,7 @@ TEST_F(SampleMediumTest, BadCommandLinesAndBrokenMediaFail) {
     QFile::remove(medium + "setup.ini");
     run = runSetup({"--unattended", "--dir", target});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("setup.ini cannot be read")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("setup.ini is missing")) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
