@@ -446,20 +446,39 @@ TEST(CalculatorFont, PrefersSongtiThenCjkSansFacesWithFullSizeLatin) {
         {{uming, "WenQuanYi Zen Hei"}, {"WenQuanYi Zen Hei"}},
         {{uming, sans}, {sans, uming}},
         {{}, {sans, uming}},
+        // Under a Chinese locale the database lists faces by their Chinese
+        // names only.
+        {{uming, "文泉驿正黑", "文泉驿点阵正黑", "文泉驿等宽正黑", sans}, {"文泉驿正黑"}},
+        {{uming, "文泉驛正黑"}, {"文泉驛正黑"}},
+        {{"文泉驿正黑", "宋体"}, {"宋体"}},
+        // The bitmap and the monospaced WenQuanYi faces are other faces.
+        {{uming, "文泉驿点阵正黑", "WenQuanYi Zen Hei Mono"}, {sans, uming}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(calculatorFamilies(c.installed, sans), c.expected)
             << c.installed.join(", ").toStdString();
 }
 
-// Whatever faces the machine has, the controls draw Latin letters at full
-// size: "mm" is as tall as the x-height of an ordinary 10-point face.
+// Whatever faces the machine has and whatever the locale, the controls draw
+// Latin letters and digits at full size: "mm" is as tall as the x-height of
+// an ordinary 10-point face (UMing's is 5 or 6 pixels), digits as its capitals
+// (UMing's are 8). ctest runs this once more under a Chinese locale.
 TEST_F(CalculatorWindows, ControlsDrawLatinLettersAtFullSize) {
     choose("m_质量计算");
-    auto *unit = child<QLabel>(app_.massWindow(), "st_9");
-    EXPECT_EQ(unit->font().pointSize(), 10);
-    EXPECT_GE(unit->fontMetrics().tightBoundingRect("mm").height(), 7)
-        << QFontInfo(unit->font()).family().toStdString();
+    struct Case {
+        const char *control, *text;
+        int minHeight;
+    } cases[] = {
+        {"st_9", "mm", 7},          // a unit label
+        {"chang", "0123456789", 9}, // a dimension box
+        {"sle_4", "0123456789", 9}, // a result box
+    };
+    for (const Case &c : cases) {
+        QWidget *control = child<QWidget>(app_.massWindow(), c.control);
+        EXPECT_EQ(control->font().pointSize(), 10) << c.control;
+        EXPECT_GE(control->fontMetrics().tightBoundingRect(c.text).height(), c.minHeight)
+            << c.control << " in " << QFontInfo(control->font()).family().toStdString();
+    }
 }
 
 TEST_F(CalculatorWindows, PagesKeepContentsAndReopeningStartsEmpty) {
