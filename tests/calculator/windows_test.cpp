@@ -186,7 +186,7 @@ TEST_F(CalculatorWindows, EveryPageCalculatesAndClears) {
          "cb_5",
          "cb_2",
          "sle_4",
-         "157"},
+         "157.000"},
         {"m_质量计算",
          "tabpage_2",
          {{"zhijing", "20"}, {"changdu", "1000"}},
@@ -286,7 +286,7 @@ TEST_F(CalculatorWindows, CalculationWithoutMaterialOrWithLettersShowsZero) {
     QTest::keyClicks(child<QLineEdit>(page, "chang"), "1000");
     QTest::keyClicks(child<QLineEdit>(page, "kuan"), "abc");
     QTest::mouseClick(child<QPushButton>(page, "cb_5"), Qt::LeftButton);
-    EXPECT_EQ(child<QLineEdit>(page, "sle_4")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>(page, "sle_4")->text(), "0.000");
 }
 
 TEST_F(CalculatorWindows, EnterCalculatesOnlyTheVisiblePage) {
@@ -413,7 +413,7 @@ TEST_F(CalculatorWindows, EnterInTheOpenMaterialListOnlyChooses) {
 
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(result->text(), "7.93");
+    EXPECT_EQ(result->text(), "7.930");
 }
 
 // A result too long for its box shows its first digits.
