@@ -143,28 +143,81 @@ TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
     EXPECT_EQ(app_.massWindow()->findChild<QComboBox *>("midu04")->itemText(0), "钢管");
 }
 
-TEST_F(CalculatorWindows, TabKeyFollowsEachPagesTabOrder) {
+// Real Tab keys from the first box visit the page's tab sequence, on every
+// page of both windows, and come round to the first box again; on the way
+// Tab stops on no other control of the page, such as the result box.
+TEST_F(CalculatorWindows, TabKeyFollowsEachPagesTabSequence) {
+    for (const char *item : {"m_质量计算", "m_面积计算"}) {
+        choose(item);
+        bool mass = QString(item) == "m_质量计算";
+        QWidget *window = mass ? app_.massWindow() : app_.areaWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const PageDefinition &page :
+             (mass ? massWindowDefinition() : areaWindowDefinition()).pages) {
+            SCOPED_TRACE(page.name);
+            showPage(window, toQString(page.name));
+            QWidget *pageWidget = child<QWidget>(window, toQString(page.name));
+            QStringList expected, seen;
+            for (std::string_view name : tabSequence(page))
+                expected << toQString(name);
+            QWidget *first = QApplication::focusWidget();
+            ASSERT_NE(first, nullptr);
+            QWidget *focus = first;
+            do {
+                if (focus->parentWidget() == pageWidget) seen << focus->objectName();
+                QTest::keyClick(focus, Qt::Key_Tab);
+                focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+            } while (focus != first && seen.size() <= expected.size());
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(focus, first);
+        }
+    }
+}
+
+// Typing the dimensions with Tab between them, choosing the material with
+// the arrow keys and pressing Enter calculates with every value in its box.
+TEST_F(CalculatorWindows, TypingWithTabAndEnterCalculatesOnEveryPage) {
     struct Case {
         const char *window, *page;
-        QStringList order;
+        std::vector<const char *> typed; // into the boxes as shown, Tab between
+        int materialDowns;               // Down presses in the material list
+        const char *result, *expected;
     } cases[] = {
-        {"m_质量计算", "tabpage_1", {"chang", "kuan", "gao", "midu01", "sle_4", "cb_5", "cb_2"}},
-        {"m_质量计算", "tabpage_3", {"zhijing03", "changdu03", "midu03", "sle_5", "cb_8", "cb_6"}},
-        {"m_面积计算", "tabpage_6", {"cb_11", "a", "b", "cb_12", "c", "sjieguo"}},
+        {"m_质量计算", "tabpage_1", {"1500", "12", "15"}, 1, "sle_4", "2.120"},
+        {"m_质量计算", "tabpage_2", {"20", "1000"}, 2, "sle_1", "2.490"},
+        {"m_质量计算", "tabpage_3", {"20", "1000"}, 1, "sle_5", "2.719"},
+        {"m_质量计算", "tabpage_4", {"50", "5", "1000"}, 1, "sle_6", "5.546"},
+        {"m_质量计算", "tabpage_9", {"100"}, 1, "sqq", "4.1082"},
+        {"m_面积计算", "tabpage_5", {"1000", "500"}, 0, "s", "0.5"},
+        {"m_面积计算", "tabpage_6", {"100", "50", "20"}, 0, "sjieguo", "1.6"},
+        {"m_面积计算", "tabpage_7", {"20", "100"}, 0, "sss", "0.6912"},
+        {"m_面积计算", "tabpage_8", {"100"}, 0, "sq", "3.1416"},
+        {"m_面积计算", "tabpage_10", {"20", "1000"}, 0, "ls", "6.998"},
+        {"m_面积计算", "tabpage_11", {"50", "5", "1000"}, 0, "gs", "28.401"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
         choose(c.window);
         QWidget *window = QString(c.window) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
-        QWidget *page = child<QWidget>(window, c.page);
-        QStringList seen;
-        QWidget *w = child<QWidget>(page, c.order.front());
-        while (w && seen.size() < c.order.size()) {
-            seen << w->objectName();
-            do {
-                w = w->nextInFocusChain();
-            } while (w->parentWidget() != page || !(w->focusPolicy() & Qt::TabFocus));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        showPage(window, c.page);
+        auto focus = [] {
+            QWidget *w = QApplication::focusWidget();
+            EXPECT_NE(w, nullptr);
+            return w;
+        };
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(focus(), Qt::Key_Tab);
+            QTest::keyClicks(focus(), c.typed[i]);
         }
-        EXPECT_EQ(seen, c.order) << c.page;
+        if (c.materialDowns > 0) {
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            for (int i = 0; i < c.materialDowns; ++i)
+                QTest::keyClick(focus(), Qt::Key_Down);
+        }
+        QTest::keyClick(focus(), Qt::Key_Return);
+        EXPECT_EQ(child<QLineEdit>(window, c.result)->text().toStdString(), c.expected);
     }
 }
 
