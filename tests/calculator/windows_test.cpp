@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -532,6 +533,84 @@ TEST_F(CalculatorWindows, ControlsDrawLatinLettersAtFullSize) {
         EXPECT_GE(control->fontMetrics().tightBoundingRect(c.text).height(), c.minHeight)
             << c.control << " in " << QFontInfo(control->font()).family().toStdString();
     }
+}
+
+// Whether the bar draws `action` highlighted: most of its place in the
+// highlight colour.
+bool drawnHighlighted(QMenuBar *bar, QAction *action) {
+    QRect place = bar->actionGeometry(action);
+    QImage image = bar->grab(place).toImage();
+    QColor highlight = bar->palette().color(QPalette::Highlight);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == highlight) ++count;
+    return count > place.width() * place.height() / 2;
+}
+
+void tapAlt(QWidget *widget) {
+    QTest::keyPress(widget, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(widget, Qt::Key_Alt, Qt::NoModifier);
+}
+
+// Alt reaches the frame's menu, with the reached item drawn highlighted,
+// in the frame and from a calculator window that covers the frame; the
+// arrow keys move along the bar and Enter chooses.
+TEST_F(CalculatorWindows, AltReachesTheFrameMenuHighlighted) {
+    FrameWindow *frame = app_.frame();
+    QMenuBar *bar = frame->menuBar();
+    const QList<QAction *> items = bar->actions();
+    struct Case {
+        const char *from; // a calculator window opened first, or nullptr
+        int rights;       // Right presses on the bar
+        const char *opened;
+    } cases[] = {
+        {nullptr, 0, "main"},
+        {"m_质量计算", 1, "mianji"},
+        {"m_面积计算", 0, "main"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from ? c.from : "frame");
+        QWidget *window = frame;
+        if (c.from) {
+            choose(c.from);
+            window = QString(c.from) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Keys go to the control that has the focus, else to the window.
+        tapAlt(QApplication::focusWidget() ? QApplication::focusWidget() : window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        EXPECT_TRUE(bar->hasFocus());
+        ASSERT_EQ(bar->activeAction(), items[0]);
+        EXPECT_TRUE(drawnHighlighted(bar, items[0]));
+        for (int i = 0; i < c.rights; ++i)
+            QTest::keyClick(bar, Qt::Key_Right);
+        ASSERT_EQ(bar->activeAction(), items[c.rights]);
+        EXPECT_TRUE(drawnHighlighted(bar, items[c.rights]));
+        EXPECT_FALSE(drawnHighlighted(bar, items[2]));
+        QTest::keyClick(bar, Qt::Key_Return);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        QWidget *opened = QString(c.opened) == "main" ? app_.massWindow() : app_.areaWindow();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(opened));
+    }
+}
+
+// Alt used with another key, here Alt+Down that opens a material list, is no
+// tap: the frame's menu stays where it is.
+TEST_F(CalculatorWindows, AltWithAnotherKeyLeavesTheMenuAlone) {
+    choose("m_质量计算");
+    QWidget *window = app_.massWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *list = child<QComboBox>(window, "midu01");
+    list->setFocus();
+    QTest::keyPress(list, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(list->view()->isVisible());
+    list->hidePopup();
+    QTest::keyRelease(list, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(app_.frame()->menuBar()->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), window);
 }
 
 TEST_F(CalculatorWindows, PagesKeepContentsAndReopeningStartsEmpty) {
