@@ -158,9 +158,12 @@ std::string signedText(double value, const DecimalDigits &number) {
     return text;
 }
 
+// `value` rounded to `places` decimal places and written with exactly that
+// many fraction digits: a zero that the rounding leaves last ("2.120") or
+// that the decimal never had ("7.850") is part of the shown precision.
 std::string roundedDecimalText(double value, int places) {
     DecimalDigits rounded = roundedToPlaces(plainNotation(fifteenDigitDecimal(value)), places);
-    dropTrailingZeros(rounded.fraction);
+    rounded.fraction.resize(static_cast<std::size_t>(places), '0');
     return signedText(value, rounded);
 }
 

@@ -20,11 +20,11 @@ double textToNumber(std::string_view text);
 
 // `value` as the platform's decimal number (the nearest decimal of 15
 // significant digits), rounded to `places` decimal places with halves away
-// from zero, written as plain text: optional "-", digits and, when the
-// rounded fraction is not zero, "." and the fraction without trailing zeros
-// ("7.85", "157", "-4.93", 0.3925 as "0.393"). A result that rounds to zero
-// is "0", never "-0". Non-finite values and magnitudes of 1e28 and above give
-// kOverflowText.
+// from zero, written as plain text: optional "-", digits, "." and always
+// `places` fraction digits, so that every result of a page shows the same
+// precision ("7.850", "157.000", "-4.930", 0.3925 as "0.393", 2.1195 as
+// "2.120"). A result that rounds to zero is "0.000", never "-0.000".
+// Non-finite values and magnitudes of 1e28 and above give kOverflowText.
 std::string massToText(double value, int places);
 
 // `value` rounded like massToText and stored back as the nearest double.

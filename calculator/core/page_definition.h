@@ -21,14 +21,14 @@ enum class ControlKind {
 };
 
 // One control of a page. Positions and sizes are layout units, relative to
-// the page; tabOrder 0 means the control takes no part in the tab order. For
-// a material list the height is that of its opened list.
+// the page. For a material list the height is that of its opened list. The
+// tab order is not part of a control: tabSequence() derives it from the
+// kinds and places, so that it follows what the user sees.
 struct ControlDefinition {
     std::string_view name;
     ControlKind kind;
     std::string_view text;
     int x, y, width, height;
-    int tabOrder;
 };
 
 // Current texts of a page's edit boxes and lists, by control name. A control
@@ -50,6 +50,15 @@ struct PageDefinition {
     std::span<const MaterialEntry> materials; // entries of the page's list, if it has one
     std::string (*calculate)(const PageTexts &texts);
 };
+
+// Names of the page's controls in the order the Tab key visits them: the
+// input boxes as they are shown, top to bottom (left to right within a row),
+// then the material list, then the calculate and the clear button. So
+// typing the dimensions with Tab between them fills the boxes in the order
+// of their labels, and Enter after the last one calculates. The result box
+// is no stop, not even the sphere area page's editable one: the user reads
+// it, and a stop there would take the keystrokes meant for the next box.
+std::vector<std::string_view> tabSequence(const PageDefinition &page);
 
 // A calculator window: its title (the text of the menu item that opens it),
 // its size when not maximised and its tab control `tab_1` (position, size

@@ -132,16 +132,18 @@ void CalculatorPage::pressEnter() {
 }
 
 void CalculatorPage::chainTabOrder() {
-    std::vector<const ControlDefinition *> ordered;
-    for (const ControlDefinition &c : definition_.controls)
-        if (c.tabOrder > 0) ordered.push_back(&c);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ControlDefinition *a, const ControlDefinition *b) {
-                         return a->tabOrder < b->tabOrder;
-                     });
+    const std::vector<std::string_view> sequence = tabSequence(definition_);
+    // A control outside the sequence (the result box) still takes the focus
+    // from a click, so that its text can be selected, but Tab passes it by.
+    for (const ControlDefinition &c : definition_.controls) {
+        QWidget *widget = findChild<QWidget *>(toQString(c.name), Qt::FindDirectChildrenOnly);
+        if ((widget->focusPolicy() & Qt::TabFocus) &&
+            std::ranges::find(sequence, c.name) == sequence.end())
+            widget->setFocusPolicy(Qt::ClickFocus);
+    }
     QWidget *previous = nullptr;
-    for (const ControlDefinition *c : ordered) {
-        QWidget *widget = findChild<QWidget *>(toQString(c->name), Qt::FindDirectChildrenOnly);
+    for (std::string_view name : sequence) {
+        QWidget *widget = findChild<QWidget *>(toQString(name), Qt::FindDirectChildrenOnly);
         if (previous) QWidget::setTabOrder(previous, widget);
         previous = widget;
     }

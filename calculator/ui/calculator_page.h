@@ -30,6 +30,7 @@ public:
 private:
     PageTexts currentTexts() const;
     QLineEdit *box(std::string_view name) const;
+    // Tab visits the page's controls in tabSequence() order and no others.
     void chainTabOrder();
 
     const PageDefinition &definition_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page_definition.h"
 #include "ui/frame_window.h"
 #include "ui/window_slot.h"
 
@@ -29,6 +30,9 @@ public:
     QWidget *areaWindow() const { return mianji_.window(); }
 
 private:
+    // A new calculator window whose Alt key reaches the frame's menu.
+    QWidget *makeCalculator(const WindowDefinition &definition);
+
     QPointer<FrameWindow> index_;
     WindowSlot main_;
     WindowSlot mianji_;

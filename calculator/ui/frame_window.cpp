@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 
@@ -43,6 +45,11 @@ FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
 
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("m_main"));
+    // The platform's style paints a bar item highlighted only while its menu
+    // is open, and these items open none: the item that Alt, the arrow keys
+    // or the mouse reach would show nothing.
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item:selected { background: palette(highlight); "
+                                      "color: palette(highlighted-text); }"));
     // Each calculator window is titled after the item that opens it.
     connect(addMenuItem(bar, QStringLiteral("m_质量计算"), toQString(massWindowDefinition().title)),
             &QAction::triggered, this, &FrameWindow::massChosen);
@@ -53,6 +60,23 @@ FrameWindow::FrameWindow(QWidget *parent) : QMainWindow(parent) {
 
     resize(unitsToPixelsX(kFrameWidth), unitsToPixelsY(kFrameHeight));
     centreOnScreen(this);
+}
+
+void FrameWindow::openMenuFromKeyboard() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    QMenuBar *bar = menuBar();
+    if (bar->activeAction()) return; // already taken over; another tap would let go
+    // QMenuBar has no call that starts its keyboard mode: it starts it on an
+    // Alt tap in its window. It is handed the tap as the keyboard delivers
+    // one: the shortcut override, the press, the release.
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent press(type, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(this, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
 }
 
 void FrameWindow::closeEvent(QCloseEvent *event) {

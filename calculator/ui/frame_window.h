@@ -14,6 +14,11 @@ class FrameWindow : public QMainWindow {
 public:
     explicit FrameWindow(QWidget *parent = nullptr);
 
+    // Brings the frame to the front with its menu bar taken over by the
+    // keyboard, the first item highlighted, as Alt pressed in the frame does:
+    // the arrow keys move along the items, Enter chooses, Escape leaves.
+    void openMenuFromKeyboard();
+
 signals:
     void massChosen();
     void areaChosen();

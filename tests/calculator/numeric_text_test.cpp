@@ -35,27 +35,34 @@ TEST(MassToText, RoundsTheFifteenDigitDecimalHalvesAwayFromZero) {
         int places;
         const char *expected;
     } cases[] = {
-        {7.85, 3, "7.85"}, // trailing zeros dropped
-        {157.0, 3, "157"}, // no fraction left: no point
+        {7.85, 3, "7.850"},    // always all the places
+        {157.0, 3, "157.000"}, // also for a whole number
         {2.4649, 3, "2.465"},
         {0.0625, 3, "0.063"}, // exact tie goes away from zero
         {-0.0625, 3, "-0.063"},
         // Doubles stored just below a half whose 15-digit decimal is the half.
         {0.39249999999999996, 3, "0.393"},
         {849.7624999999999, 3, "849.763"},
-        {9.9995, 3, "10"},                  // carry into the units
-        {0.9995, 3, "1"},                   // stored just above the half
+        // Halves that round up to a last digit 0 keep that zero.
+        {2.1195, 3, "2.120"}, // stored as 2.11949999...
+        {-2.1195, 3, "-2.120"},
+        {0.0995, 3, "0.100"},
+        {1.2995, 3, "1.300"},
+        {0.00995, 4, "0.0100"},
+        {3.99995, 4, "4.0000"},
+        {9.9995, 3, "10.000"},              // carry into the units
+        {0.9995, 3, "1.000"},               // stored just above the half
         {0.39249999999999, 3, "0.392"},     // below the half within 15 digits
         {8396625.58235, 4, "8396625.5824"}, // 15 digits leave 8 fraction digits
-        {999.9996, 3, "1000"},
-        {0.0004999, 3, "0"},
-        {-0.0001, 3, "0"}, // never "-0"
-        {-0.0, 3, "0"},
-        {-4.93, 3, "-4.93"},
-        {0.00004, 4, "0"},
+        {999.9996, 3, "1000.000"},
+        {0.0004999, 3, "0.000"},
+        {-0.0001, 3, "0.000"}, // never "-0.000"
+        {-0.0, 3, "0.000"},
+        {-4.93, 3, "-4.930"},
+        {0.00004, 4, "0.0000"},
         {0.00005, 4, "0.0001"},
-        {1e27, 3, "1000000000000000000000000000"}, // 15 digits, zeros after them
-        {9.999999999999999e27, 3, "溢出"},         // its 15-digit decimal is 1e28
+        {1e27, 3, "1000000000000000000000000000.000"}, // 15 digits, zeros after them
+        {9.999999999999999e27, 3, "溢出"},             // its 15-digit decimal is 1e28
         {1e28, 3, "溢出"},
         {-1e300, 3, "溢出"},
         {kInf, 3, "溢出"},
@@ -71,6 +78,7 @@ TEST(RoundToPlaces, StoresTheRoundedDecimalAsNearestDouble) {
     EXPECT_EQ(roundToPlaces(0.691150372, 4), 0.6912);
     EXPECT_EQ(roundToPlaces(0.00005, 4), 0.0001);
     EXPECT_EQ(roundToPlaces(0.39249999999999996, 3), 0.393); // the half as 15 digits
+    EXPECT_EQ(roundToPlaces(2.1195, 3), 2.12);               // up to a last digit 0
     EXPECT_EQ(roundToPlaces(-3.14159, 4), -3.1416);
     EXPECT_EQ(roundToPlaces(1e300, 4), 1e300);
     EXPECT_EQ(roundToPlaces(kInf, 4), kInf);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -143,28 +144,81 @@ TEST_F(CalculatorWindows, PagesCarryTheirControlsByName) {
     EXPECT_EQ(app_.massWindow()->findChild<QComboBox *>("midu04")->itemText(0), "钢管");
 }
 
-TEST_F(CalculatorWindows, TabKeyFollowsEachPagesTabOrder) {
+// Real Tab keys from the first box visit the page's tab sequence, on every
+// page of both windows, and come round to the first box again; on the way
+// Tab stops on no other control of the page, such as the result box.
+TEST_F(CalculatorWindows, TabKeyFollowsEachPagesTabSequence) {
+    for (const char *item : {"m_质量计算", "m_面积计算"}) {
+        choose(item);
+        bool mass = QString(item) == "m_质量计算";
+        QWidget *window = mass ? app_.massWindow() : app_.areaWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const PageDefinition &page :
+             (mass ? massWindowDefinition() : areaWindowDefinition()).pages) {
+            SCOPED_TRACE(page.name);
+            showPage(window, toQString(page.name));
+            QWidget *pageWidget = child<QWidget>(window, toQString(page.name));
+            QStringList expected, seen;
+            for (std::string_view name : tabSequence(page))
+                expected << toQString(name);
+            QWidget *first = QApplication::focusWidget();
+            ASSERT_NE(first, nullptr);
+            QWidget *focus = first;
+            do {
+                if (focus->parentWidget() == pageWidget) seen << focus->objectName();
+                QTest::keyClick(focus, Qt::Key_Tab);
+                focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+            } while (focus != first && seen.size() <= expected.size());
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(focus, first);
+        }
+    }
+}
+
+// Typing the dimensions with Tab between them, choosing the material with
+// the arrow keys and pressing Enter calculates with every value in its box.
+TEST_F(CalculatorWindows, TypingWithTabAndEnterCalculatesOnEveryPage) {
     struct Case {
         const char *window, *page;
-        QStringList order;
+        std::vector<const char *> typed; // into the boxes as shown, Tab between
+        int materialDowns;               // Down presses in the material list
+        const char *result, *expected;
     } cases[] = {
-        {"m_质量计算", "tabpage_1", {"chang", "kuan", "gao", "midu01", "sle_4", "cb_5", "cb_2"}},
-        {"m_质量计算", "tabpage_3", {"zhijing03", "changdu03", "midu03", "sle_5", "cb_8", "cb_6"}},
-        {"m_面积计算", "tabpage_6", {"cb_11", "a", "b", "cb_12", "c", "sjieguo"}},
+        {"m_质量计算", "tabpage_1", {"1500", "12", "15"}, 1, "sle_4", "2.120"},
+        {"m_质量计算", "tabpage_2", {"20", "1000"}, 2, "sle_1", "2.490"},
+        {"m_质量计算", "tabpage_3", {"20", "1000"}, 1, "sle_5", "2.719"},
+        {"m_质量计算", "tabpage_4", {"50", "5", "1000"}, 1, "sle_6", "5.546"},
+        {"m_质量计算", "tabpage_9", {"100"}, 1, "sqq", "4.1082"},
+        {"m_面积计算", "tabpage_5", {"1000", "500"}, 0, "s", "0.5"},
+        {"m_面积计算", "tabpage_6", {"100", "50", "20"}, 0, "sjieguo", "1.6"},
+        {"m_面积计算", "tabpage_7", {"20", "100"}, 0, "sss", "0.6912"},
+        {"m_面积计算", "tabpage_8", {"100"}, 0, "sq", "3.1416"},
+        {"m_面积计算", "tabpage_10", {"20", "1000"}, 0, "ls", "6.998"},
+        {"m_面积计算", "tabpage_11", {"50", "5", "1000"}, 0, "gs", "28.401"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
         choose(c.window);
         QWidget *window = QString(c.window) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
-        QWidget *page = child<QWidget>(window, c.page);
-        QStringList seen;
-        QWidget *w = child<QWidget>(page, c.order.front());
-        while (w && seen.size() < c.order.size()) {
-            seen << w->objectName();
-            do {
-                w = w->nextInFocusChain();
-            } while (w->parentWidget() != page || !(w->focusPolicy() & Qt::TabFocus));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        showPage(window, c.page);
+        auto focus = [] {
+            QWidget *w = QApplication::focusWidget();
+            EXPECT_NE(w, nullptr);
+            return w;
+        };
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(focus(), Qt::Key_Tab);
+            QTest::keyClicks(focus(), c.typed[i]);
         }
-        EXPECT_EQ(seen, c.order) << c.page;
+        if (c.materialDowns > 0) {
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            for (int i = 0; i < c.materialDowns; ++i)
+                QTest::keyClick(focus(), Qt::Key_Down);
+        }
+        QTest::keyClick(focus(), Qt::Key_Return);
+        EXPECT_EQ(child<QLineEdit>(window, c.result)->text().toStdString(), c.expected);
     }
 }
 
@@ -186,7 +240,7 @@ TEST_F(CalculatorWindows, EveryPageCalculatesAndClears) {
          "cb_5",
          "cb_2",
          "sle_4",
-         "157"},
+         "157.000"},
         {"m_质量计算",
          "tabpage_2",
          {{"zhijing", "20"}, {"changdu", "1000"}},
@@ -286,7 +340,7 @@ TEST_F(CalculatorWindows, CalculationWithoutMaterialOrWithLettersShowsZero) {
     QTest::keyClicks(child<QLineEdit>(page, "chang"), "1000");
     QTest::keyClicks(child<QLineEdit>(page, "kuan"), "abc");
     QTest::mouseClick(child<QPushButton>(page, "cb_5"), Qt::LeftButton);
-    EXPECT_EQ(child<QLineEdit>(page, "sle_4")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>(page, "sle_4")->text(), "0.000");
 }
 
 TEST_F(CalculatorWindows, EnterCalculatesOnlyTheVisiblePage) {
@@ -413,7 +467,7 @@ TEST_F(CalculatorWindows, EnterInTheOpenMaterialListOnlyChooses) {
 
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(result->text(), "7.93");
+    EXPECT_EQ(result->text(), "7.930");
 }
 
 // A result too long for its box shows its first digits.
@@ -446,20 +500,117 @@ TEST(CalculatorFont, PrefersSongtiThenCjkSansFacesWithFullSizeLatin) {
         {{uming, "WenQuanYi Zen Hei"}, {"WenQuanYi Zen Hei"}},
         {{uming, sans}, {sans, uming}},
         {{}, {sans, uming}},
+        // Under a Chinese locale the database lists faces by their Chinese
+        // names only.
+        {{uming, "文泉驿正黑", "文泉驿点阵正黑", "文泉驿等宽正黑", sans}, {"文泉驿正黑"}},
+        {{uming, "文泉驛正黑"}, {"文泉驛正黑"}},
+        {{"文泉驿正黑", "宋体"}, {"宋体"}},
+        // The bitmap and the monospaced WenQuanYi faces are other faces.
+        {{uming, "文泉驿点阵正黑", "WenQuanYi Zen Hei Mono"}, {sans, uming}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(calculatorFamilies(c.installed, sans), c.expected)
             << c.installed.join(", ").toStdString();
 }
 
-// Whatever faces the machine has, the controls draw Latin letters at full
-// size: "mm" is as tall as the x-height of an ordinary 10-point face.
+// Whatever faces the machine has and whatever the locale, the controls draw
+// Latin letters and digits at full size: "mm" is as tall as the x-height of
+// an ordinary 10-point face (UMing's is 5 or 6 pixels), digits as its capitals
+// (UMing's are 8). ctest runs this once more under a Chinese locale.
 TEST_F(CalculatorWindows, ControlsDrawLatinLettersAtFullSize) {
     choose("m_质量计算");
-    auto *unit = child<QLabel>(app_.massWindow(), "st_9");
-    EXPECT_EQ(unit->font().pointSize(), 10);
-    EXPECT_GE(unit->fontMetrics().tightBoundingRect("mm").height(), 7)
-        << QFontInfo(unit->font()).family().toStdString();
+    struct Case {
+        const char *control, *text;
+        int minHeight;
+    } cases[] = {
+        {"st_9", "mm", 7},          // a unit label
+        {"chang", "0123456789", 9}, // a dimension box
+        {"sle_4", "0123456789", 9}, // a result box
+    };
+    for (const Case &c : cases) {
+        QWidget *control = child<QWidget>(app_.massWindow(), c.control);
+        EXPECT_EQ(control->font().pointSize(), 10) << c.control;
+        EXPECT_GE(control->fontMetrics().tightBoundingRect(c.text).height(), c.minHeight)
+            << c.control << " in " << QFontInfo(control->font()).family().toStdString();
+    }
+}
+
+// Whether the bar draws `action` highlighted: most of its place in the
+// highlight colour.
+bool drawnHighlighted(QMenuBar *bar, QAction *action) {
+    QRect place = bar->actionGeometry(action);
+    QImage image = bar->grab(place).toImage();
+    QColor highlight = bar->palette().color(QPalette::Highlight);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == highlight) ++count;
+    return count > place.width() * place.height() / 2;
+}
+
+void tapAlt(QWidget *widget) {
+    QTest::keyPress(widget, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(widget, Qt::Key_Alt, Qt::NoModifier);
+}
+
+// Alt reaches the frame's menu, with the reached item drawn highlighted,
+// in the frame and from a calculator window that covers the frame; the
+// arrow keys move along the bar and Enter chooses.
+TEST_F(CalculatorWindows, AltReachesTheFrameMenuHighlighted) {
+    FrameWindow *frame = app_.frame();
+    QMenuBar *bar = frame->menuBar();
+    const QList<QAction *> items = bar->actions();
+    struct Case {
+        const char *from; // a calculator window opened first, or nullptr
+        int rights;       // Right presses on the bar
+        const char *opened;
+    } cases[] = {
+        {nullptr, 0, "main"},
+        {"m_质量计算", 1, "mianji"},
+        {"m_面积计算", 0, "main"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from ? c.from : "frame");
+        QWidget *window = frame;
+        if (c.from) {
+            choose(c.from);
+            window = QString(c.from) == "m_质量计算" ? app_.massWindow() : app_.areaWindow();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Keys go to the control that has the focus, else to the window.
+        tapAlt(QApplication::focusWidget() ? QApplication::focusWidget() : window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        EXPECT_TRUE(bar->hasFocus());
+        ASSERT_EQ(bar->activeAction(), items[0]);
+        EXPECT_TRUE(drawnHighlighted(bar, items[0]));
+        for (int i = 0; i < c.rights; ++i)
+            QTest::keyClick(bar, Qt::Key_Right);
+        ASSERT_EQ(bar->activeAction(), items[c.rights]);
+        EXPECT_TRUE(drawnHighlighted(bar, items[c.rights]));
+        EXPECT_FALSE(drawnHighlighted(bar, items[2]));
+        QTest::keyClick(bar, Qt::Key_Return);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        QWidget *opened = QString(c.opened) == "main" ? app_.massWindow() : app_.areaWindow();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(opened));
+    }
+}
+
+// Alt used with another key, here Alt+Down that opens a material list, is no
+// tap: the frame's menu stays where it is.
+TEST_F(CalculatorWindows, AltWithAnotherKeyLeavesTheMenuAlone) {
+    choose("m_质量计算");
+    QWidget *window = app_.massWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *list = child<QComboBox>(window, "midu01");
+    list->setFocus();
+    QTest::keyPress(list, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(list->view()->isVisible());
+    list->hidePopup();
+    QTest::keyRelease(list, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(app_.frame()->menuBar()->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), window);
 }
 
 TEST_F(CalculatorWindows, PagesKeepContentsAndReopeningStartsEmpty) {
