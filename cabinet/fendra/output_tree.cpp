@@ -129,27 +129,9 @@ int OutputTree::openFolderOf(const std::string &relative, std::string *why) cons
     return walkBeneath(root_, folder, why);
 }
 
-PendingFile::~PendingFile() {
-    abandon();
-    if (folder_ >= 0) ::close(folder_);
-}
-
 bool PendingFile::create(std::string *why) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        unsigned mix = unsigned(::getpid()) * 2654435761u ^ (++counter * 40503u) ^
-                       unsigned(uintptr_t(this) >> 4);
-        std::snprintf(name, sizeof name, ".fendra-%08x", mix);
-        fd_ = ::openat(folder_, name,
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporary_ = name;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    *why = "'" + leaf_ + "' cannot be written: " + reasonOf(errno);
+    if (file_.create(0666, why)) return true;
+    *why = "'" + file_.name() + "' " + *why;
     return false;
 }
 
@@ -157,32 +139,15 @@ bool PendingFile::commit(uint16_t date, uint16_t time, uint16_t attributes, std:
     int64_t seconds = 0;
     if (outputfiles::dosToUnixTime(date, time, &seconds)) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
-        ::futimens(fd_, times);
+        ::futimens(fd(), times);
     }
     struct stat st {};
-    if ((attributes & 0x01) && ::fstat(fd_, &st) == 0) ::fchmod(fd_, st.st_mode & ~mode_t(0222));
-    const int closed = ::close(fd_);
-    const int closeError = errno;
-    fd_ = -1;
-    if (closed != 0 && closeError != EINTR) {
-        *why = "'" + leaf_ + "' cannot be written: " + reasonOf(closeError);
-        abandon();
-        return false;
-    }
-    if (::renameat(folder_, temporary_.c_str(), folder_, leaf_.c_str()) != 0) {
-        *why = "'" + leaf_ + "' cannot be replaced: " + reasonOf(errno);
-        abandon();
-        return false;
-    }
-    temporary_.clear();
-    return true;
-}
-
-void PendingFile::abandon() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-    temporary_.clear();
+    if ((attributes & 0x01) && ::fstat(fd(), &st) == 0) ::fchmod(fd(), st.st_mode & ~mode_t(0222));
+    // Outputs are not flushed one by one: a cabinet of many small files
+    // would wait for the disk at each; after a crash it can be run again.
+    if (file_.commit(false, why)) return true;
+    *why = "'" + file_.name() + "' " + *why;
+    return false;
 }
 
 ExistingEntry inspectExisting(int folder, const std::string &name) {

@@ -2,7 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
-#include "common/write_all.h"
+#include "common/replacing_file.h"
 #include "name_display.h"
 
 #include <algorithm>
@@ -65,21 +65,6 @@ bool readSource(const SourceFile &file, bool followSymlinks, uint64_t limit,
     }
     ::close(fd);
     return true;
-}
-
-bool writeWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string *why) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    const bool written = vorn::io::writeAll(fd, bytes.data(), bytes.size()) == bytes.size();
-    if (!written) *why = std::strerror(errno);
-    if (::close(fd) != 0 && written) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return written;
 }
 
 // A set ID that stays the same for the same names and sizes (FNV-1a), so
@@ -227,19 +212,29 @@ private:
         return true;
     }
 
+    // Every cabinet of the set is written beside its name first, and only
+    // when all are complete are they renamed over the names: a failure (a
+    // full disk) leaves the previous set whole, and a link or a FIFO at a
+    // name is refused without being opened.
     bool writeAll(const std::vector<cabwriter::CabImage> &images) {
+        std::vector<std::unique_ptr<vorn::io::ReplacingFile>> staged;
         for (size_t i = 0; i < images.size(); ++i) {
             const std::string path = setMemberPath(options_.cabinet, i);
             progress_.setStatus(escapeName(path));
             progress_.setPercent(90 + int(i * 10 / images.size()));
             std::string why;
-            if (!writeWhole(path, images[i].bytes, &why)) {
-                // Half a set is no use: take back what this run wrote.
-                ::unlink(path.c_str());
-                for (const std::string &written : result_.cabinets)
-                    ::unlink(written.c_str());
-                result_.cabinets.clear();
-                fail(path + ": cannot be written: " + why);
+            staged.push_back(vorn::io::stageWholeFile(path, images[i].bytes.data(),
+                                                      images[i].bytes.size(), &why));
+            if (!staged.back()) {
+                fail(escapeName(path) + ": " + why);
+                return false;
+            }
+        }
+        for (size_t i = 0; i < staged.size(); ++i) {
+            const std::string path = setMemberPath(options_.cabinet, i);
+            std::string why;
+            if (!staged[i]->commit(true, &why)) {
+                fail(escapeName(path) + ": " + why);
                 return false;
             }
             result_.cabinets.push_back(path);

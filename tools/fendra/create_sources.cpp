@@ -2,7 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
-#include "file_kind.h"
+#include "common/file_kind.h"
 #include "name_display.h"
 #include "platform/text_encoding.h"
 
@@ -73,7 +73,7 @@ private:
         }
         if (S_ISDIR(st.st_mode)) return walkFolder(path, name, st);
         if (S_ISREG(st.st_mode)) return addFile(path, name, st);
-        problem(path, std::string("is ") + specialFileKind(st.st_mode) +
+        problem(path, std::string("is ") + vorn::specialFileKind(st.st_mode) +
                           "; only regular files and folders can be stored");
     }
 
