@@ -159,8 +159,8 @@ ExistingEntry inspectExisting(int folder, const std::string &name) {
     entry.link = S_ISLNK(st.st_mode);
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
-    if (entry.regularFile)
-        entry.writable =
-            ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+    // By the mode bits, not access(): root may write to anything, and its
+    // extraction replaced read-only files without a word.
+    if (entry.regularFile) entry.writable = !vorn::io::isReadOnlyMode(st.st_mode);
     return entry;
 }

@@ -253,15 +253,23 @@ TEST(ExtractDriver, ExistingLongerFileIsTruncated) {
     EXPECT_EQ(TempDir::read(dir / "a.txt"), spec.files[0].data);
 }
 
+// Read-only by the mode bits, for every user: root, whom access() lets write
+// anywhere, replaced such files without a word.
 TEST(ExtractDriver, ExistingReadOnlyFileFailsTheExtraction) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
     TempDir dir;
     CabSpec spec;
     spec.files = {{.name = "a.txt", .data = pattern(10)}};
     writeCabinetFiles(spec, dir.str());
     TempDir::write(dir / "a.txt", pattern(5, 9));
     fs::permissions(dir / "a.txt", fs::perms::owner_read);
-    EXPECT_FALSE(extract(dir / "set1.cab", dir.str()));
+    RecordingSink sink;
+    ExtractDriver driver(sink, 0);
+    EXPECT_FALSE(driver.run(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(TempDir::read(dir / "a.txt"), pattern(5, 9));
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_NE(sink.reports[0].find("'a.txt' is refused: the existing file is read-only"),
+              std::string::npos)
+        << sink.reports[0];
 }
 
 TEST(ExtractDriver, OutputThatCannotBeCreatedFailsTheExtraction) {
