@@ -2,12 +2,12 @@
 
 #include "output_files.h"
 
+#include "common/open_beneath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -23,22 +23,6 @@ int closeRetainingErrno(int fd) {
     ::close(fd);
     errno = saved;
     return -1;
-}
-
-// The folder beneath root in one call; -1 with errno (ENOSYS and the like
-// when the kernel or a sandbox refuses openat2 itself).
-int openat2Beneath(int root, const std::string &folder) {
-#ifdef SYS_openat2
-    struct open_how how {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return int(::syscall(SYS_openat2, root, folder.c_str(), &how, sizeof how));
-#else
-    (void)root;
-    (void)folder;
-    errno = ENOSYS;
-    return -1;
-#endif
 }
 
 // Why component name in folder cannot be entered.
@@ -121,10 +105,10 @@ int OutputTree::openFolderOf(const std::string &relative, std::string *why) cons
     }
     const std::string folder = relative.substr(0, slash);
     if (g_useOpenat2) {
-        int fd = openat2Beneath(root_, folder);
+        int fd = vorn::io::openBeneath(root_, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
         if (fd >= 0) return fd;
         // A link on the way: the walk names it. Missing folders: the walk
-        // creates them. A kernel without openat2: the walk does it all.
+        // creates them.
     }
     return walkBeneath(root_, folder, why);
 }

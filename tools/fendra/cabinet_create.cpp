@@ -2,6 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
+#include "common/open_beneath.h"
 #include "common/replacing_file.h"
 #include "name_display.h"
 
@@ -21,20 +22,42 @@ std::string baseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens the file the walk found, without blocking. Without -L nothing on its
+// way below the path given is followed: a folder swapped for a link since the
+// walk would otherwise have the read store a file from outside the tree.
+int openSource(const SourceFile &file, bool followSymlinks, std::string *why) {
+    const int noFollow = followSymlinks ? 0 : O_NOFOLLOW;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = -1;
+    if (file.relative.empty()) {
+        fd = ::open(file.root.c_str(), flags | noFollow);
+    } else {
+        const int root = ::open(file.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+        fd = root < 0         ? -1
+             : followSymlinks ? ::openat(root, file.relative.c_str(), flags)
+                              : vorn::io::openBeneath(root, file.relative, flags);
+        const int error = errno;
+        if (root >= 0) ::close(root);
+        errno = error;
+    }
+    if (fd >= 0) return fd;
+    if (!followSymlinks && (errno == ELOOP || errno == ENOTDIR || errno == EXDEV))
+        *why = "a symbolic link (or a file) stands on its way since the walk, where a folder "
+               "or the file was; links are followed only with -L";
+    else
+        *why = std::strerror(errno);
+    return -1;
+}
+
 // Reads the file, but no more than limit + 1 bytes: a file that grew since
 // the walk (or one that reads longer than it claims) is never held beyond
 // what fendra create takes, and the extra byte shows the caller it is too
-// big. It is opened without blocking and checked again once open, so that a
-// file swapped for a FIFO or a link since the walk cannot hang or redirect
-// the read.
+// big. It is checked again once open, so that a file swapped for a FIFO
+// since the walk cannot hang the read.
 bool readSource(const SourceFile &file, bool followSymlinks, uint64_t limit,
                 std::vector<uint8_t> *bytes, std::string *why) {
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followSymlinks ? 0 : O_NOFOLLOW);
-    int fd = ::open(file.path.c_str(), flags);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
+    const int fd = openSource(file, followSymlinks, why);
+    if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
