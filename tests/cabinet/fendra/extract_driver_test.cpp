@@ -357,24 +357,40 @@ TEST(ExtractSession, TheBarStaysWithinItsRangeWhenTheCountFallsShort) {
     }
 }
 
+// Each refusal has its own reason: a name with an empty part does not lead
+// outside, and was once reported as if it did.
 TEST(OutputFiles, SafeRelativeNames) {
+    const char *outside = "its name leads outside the destination";
+    const char *emptyPart =
+        "its name has an empty part (two backslashes in a row, or one at its end)";
     struct Case {
         const char *entry;
         const char *relative; // nullptr: refused
+        const char *reason;   // when refused
     } cases[] = {
-        {"a.txt", "a.txt"},      {"dir\\sub\\a.txt", "dir/sub/a.txt"},
-        {"..a\\b..", "..a/b.."}, {"", nullptr},
-        {"..", nullptr},         {"a\\..", nullptr},
-        {"a\\.\\b", nullptr},    {"\\a", nullptr},
-        {"/a", nullptr},         {"c:a", nullptr},
-        {"a\\", nullptr},
+        {"a.txt", "a.txt", nullptr},
+        {"dir\\sub\\a.txt", "dir/sub/a.txt", nullptr},
+        {"..a\\b..", "..a/b..", nullptr},
+        {"", nullptr, "its name is empty"},
+        {"..", nullptr, outside},
+        {"a\\..", nullptr, outside},
+        {"a\\.\\b", nullptr, "its name has a '.' part"},
+        {"\\a", nullptr, outside},
+        {"/a", nullptr, outside},
+        {"c:a", nullptr, outside},
+        {"a\\", nullptr, emptyPart},
+        {"a\\\\b", nullptr, emptyPart},
     };
     for (const Case &c : cases) {
         std::string relative;
-        bool ok = outputfiles::safeRelativeName(c.entry, &relative);
+        const char *reason = "unset";
+        bool ok = outputfiles::safeRelativeName(c.entry, &relative, &reason);
         EXPECT_EQ(ok, c.relative != nullptr) << c.entry;
         if (ok && c.relative) {
             EXPECT_EQ(relative, c.relative);
+            EXPECT_EQ(reason, nullptr);
+        } else {
+            EXPECT_STREQ(reason, c.reason) << c.entry;
         }
     }
 }
