@@ -14,7 +14,16 @@ namespace vorn {
 struct FreeSpace {
     uint64_t device = 0; // the file system (st_dev), to see whether two folders share one
     uint64_t bytes = 0;  // what an unprivileged writer may still put on it
+    // What one file takes at the least: its bytes rounded up to whole blocks
+    // of this size. 1 (no rounding) when not known.
+    uint64_t blockSize = 1;
+    // Files (inodes) an unprivileged writer may still make; UINT64_MAX when
+    // the file system does not count them (it reports no inodes at all).
+    uint64_t files = UINT64_MAX;
 };
+
+// The bytes a file of size bytes takes on a file system of room.
+uint64_t bytesTaken(const FreeSpace &room, uint64_t size);
 
 // The free space of the file system that holds `folder` (UTF-8); nothing when
 // it cannot be told.

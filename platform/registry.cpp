@@ -4,6 +4,7 @@
 #include "system.h"
 #include "text_encoding.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace vorn::platform {
@@ -27,7 +28,7 @@ struct KeyPath {
     std::string fold() const { return fold(names.size()); }
 };
 
-KeyPath keyPath(Hive hive, const std::u16string &path) {
+KeyPath keyPath(Hive hive, std::u16string_view path) {
     KeyPath key;
     key.hive = hive == Hive::CurrentUser ? 1 : 0;
     if (hive == Hive::ClassesRoot) key.names = {u"Software", u"Classes"};
@@ -35,13 +36,19 @@ KeyPath keyPath(Hive hive, const std::u16string &path) {
     while (start <= path.size()) {
         std::size_t end = path.find(u'\\', start);
         if (end == std::u16string::npos) end = path.size();
-        if (end > start) key.names.push_back(path.substr(start, end - start));
+        if (end > start) key.names.emplace_back(path.substr(start, end - start));
         start = end + 1;
     }
     return key;
 }
 
-std::string foldName(const std::u16string &name) {
+// The number of a hive's root in the key tree: below every stored key's
+// number (SQLite numbers rows from 1), one for each hive.
+std::int64_t rootNode(int hive) {
+    return -1 - hive;
+}
+
+std::string foldName(std::u16string_view name) {
     return utf16ToUtf8(foldCase(name));
 }
 
@@ -112,17 +119,17 @@ struct RegistryStore::Impl {
             flags |= SQLITE_OPEN_CREATE;
         }
         // Write-ahead log with full syncs: committed changes survive a crash,
-        // and readers never block the one writer.
+        // and readers never block the one writer. A key is one row: its own
+        // name under its parent's number (a hive's root has rootNode()).
         bool ok = db.open(file, flags) == SQLITE_OK &&
                   run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                      "CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL,"
-                      " fold TEXT NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL,"
-                      " PRIMARY KEY(hive, fold));"
-                      "CREATE INDEX IF NOT EXISTS keys_parent ON keys(hive, parent);"
-                      "CREATE TABLE IF NOT EXISTS vals(hive INTEGER NOT NULL,"
-                      " key TEXT NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
-                      " type INTEGER NOT NULL, data BLOB NOT NULL,"
-                      " PRIMARY KEY(hive, key, fold));");
+                      "CREATE TABLE IF NOT EXISTS key_nodes(id INTEGER PRIMARY KEY,"
+                      " parent INTEGER NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
+                      " UNIQUE(parent, fold));"
+                      "CREATE TABLE IF NOT EXISTS key_values(node INTEGER NOT NULL,"
+                      " fold TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL,"
+                      " data BLOB NOT NULL, PRIMARY KEY(node, fold));") &&
+                  convertPathRows();
         if (!ok) {
             error = file + ": " + db.error();
             db.close();
@@ -176,25 +183,111 @@ struct RegistryStore::Impl {
         return false;
     }
 
-    bool storedKey(const KeyPath &key) {
-        if (key.names.empty()) return true;
-        Statement s(db, "SELECT 1 FROM keys WHERE hive=?1 AND fold=?2");
-        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+    // The number of the key's child called name (folded), if stored.
+    std::optional<std::int64_t> child(std::int64_t parent, const std::string &fold) {
+        Statement s(db, "SELECT id FROM key_nodes WHERE parent=?1 AND fold=?2");
+        s.bind(1, parent).bind(2, fold);
+        if (s.step() != SQLITE_ROW) return std::nullopt;
+        return s.integer(0);
+    }
+
+    // The number of the key made of the first count names, if stored: one
+    // indexed look-up per level.
+    std::optional<std::int64_t> node(const KeyPath &key, std::size_t count) {
+        std::int64_t at = rootNode(key.hive);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::optional<std::int64_t> next = child(at, foldName(key.names[i]));
+            if (!next) return std::nullopt;
+            at = *next;
+        }
+        return at;
+    }
+    std::optional<std::int64_t> node(const KeyPath &key) { return node(key, key.names.size()); }
+
+    bool storedKey(const KeyPath &key) { return node(key).has_value(); }
+
+    // The key's number, storing it and its missing parents first.
+    std::optional<std::int64_t> insertKeys(const KeyPath &key) {
+        std::int64_t at = rootNode(key.hive);
+        for (const std::u16string &name : key.names) {
+            const std::string fold = foldName(name);
+            if (std::optional<std::int64_t> next = child(at, fold)) {
+                at = *next;
+                continue;
+            }
+            Statement s(db, "INSERT INTO key_nodes(parent, fold, name) VALUES(?1, ?2, ?3)");
+            s.bind(1, at).bind(2, fold).bind(3, utf16ToUtf8(name));
+            if (!done(s)) return std::nullopt;
+            at = sqlite3_last_insert_rowid(db.handle());
+        }
+        return at;
+    }
+
+    // Converts a store of the earlier layout, where each key row held its
+    // whole folded path and its parent's (a key n levels deep cost n paths,
+    // so a deep key made the store grow with the square of its depth), into
+    // the tree, in one transaction: another process opening the same old
+    // store waits for it and then finds nothing left to convert.
+    bool convertPathRows() {
+        if (!hasTable("keys")) return true;
+        if (!run("BEGIN IMMEDIATE")) return false;
+        const bool ok = !hasTable("keys") || (copyPathKeys() && copyPathValues() &&
+                                              run("DROP TABLE keys; DROP TABLE vals;"));
+        if (ok) return run("COMMIT");
+        const std::string failure = db.error();
+        run("ROLLBACK");
+        error = failure;
+        return false;
+    }
+
+    bool hasTable(const char *name) {
+        Statement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+        s.bind(1, std::string(name));
         return s.step() == SQLITE_ROW;
     }
 
-    bool insertKeys(const KeyPath &key) {
-        for (std::size_t n = 1; n <= key.names.size(); ++n) {
-            Statement s(db, "INSERT OR IGNORE INTO keys(hive, fold, parent, name) "
-                            "VALUES(?1, ?2, ?3, ?4)");
-            s.bind(1, std::int64_t{key.hive})
-                .bind(2, key.fold(n))
-                .bind(3, key.fold(n - 1))
-                .bind(4, utf16ToUtf8(key.names[n - 1]));
-            if (!done(s)) return false;
+    // Parents come before their children: a parent's path is shorter.
+    bool copyPathKeys() {
+        Statement s(db, "SELECT hive, fold, name FROM keys ORDER BY length(fold)");
+        for (int rc = s.step(); rc != SQLITE_DONE; rc = s.step()) {
+            if (rc != SQLITE_ROW) return false;
+            const std::string fold = s.text(1);
+            const std::int64_t hive = s.integer(0);
+            const std::size_t slash = fold.rfind('\\');
+            const std::int64_t parent = slash == std::string::npos
+                                            ? rootNode(int(hive))
+                                            : converted_[{hive, fold.substr(0, slash)}];
+            if (parent == 0) continue; // a row without its parent: unreachable before too
+            Statement insert(db, "INSERT INTO key_nodes(parent, fold, name) VALUES(?1, ?2, ?3)");
+            insert.bind(1, parent).bind(2, fold.substr(slash + 1)).bind(3, s.text(2));
+            if (!done(insert)) return false;
+            converted_[{hive, fold}] = sqlite3_last_insert_rowid(db.handle());
         }
         return true;
     }
+
+    bool copyPathValues() {
+        Statement s(db, "SELECT hive, key, fold, name, type, data FROM vals");
+        for (int rc = s.step(); rc != SQLITE_DONE; rc = s.step()) {
+            if (rc != SQLITE_ROW) return false;
+            const std::int64_t hive = s.integer(0);
+            const std::string key = s.text(1);
+            const std::int64_t node = key.empty() ? rootNode(int(hive)) : converted_[{hive, key}];
+            if (node == 0) continue;
+            Statement insert(db, "INSERT OR REPLACE INTO key_values(node, fold, name, type, "
+                                 "data) VALUES(?1, ?2, ?3, ?4, ?5)");
+            insert.bind(1, node)
+                .bind(2, s.text(2))
+                .bind(3, s.text(3))
+                .bind(4, s.integer(4))
+                .bind(5, s.blob(5));
+            if (!done(insert)) return false;
+        }
+        return true;
+    }
+
+    // While converting: each old path's new number.
+    std::map<std::pair<std::int64_t, std::string>, std::int64_t> converted_;
 };
 
 RegistryStore::RegistryStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -222,34 +315,49 @@ bool RegistryStore::keyExists(Hive hive, const std::u16string &path) const {
 }
 
 RegStatus RegistryStore::createKey(Hive hive, const std::u16string &path) {
+    if (!keyPathProblem(hive, path).empty()) return RegStatus::BadName;
     KeyPath key = keyPath(hive, path);
     if (!impl_->writable() || !impl_->begin()) return RegStatus::StoreError;
-    bool ok = impl_->insertKeys(key);
+    bool ok = impl_->insertKeys(key).has_value();
     return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
 }
 
 RegStatus RegistryStore::deleteKey(Hive hive, const std::u16string &path) {
-    KeyPath key = keyPath(hive, path);
     // A hive's root cannot go, nor the key that stands as HKEY_CLASSES_ROOT.
-    if (key.names.size() <= (hive == Hive::ClassesRoot ? 2u : 0u)) return RegStatus::BadName;
+    if (isHiveRoot(hive, path)) return RegStatus::BadName;
+    KeyPath key = keyPath(hive, path);
     if (!impl_->present()) return impl_->absentStatus();
     if (!impl_->begin()) return RegStatus::StoreError;
-    if (!impl_->storedKey(key)) {
+    const std::optional<std::int64_t> node = impl_->node(key);
+    if (!node) {
         impl_->finish(true);
         return RegStatus::NotFound;
     }
-    // The key and everything below it: folds equal to the key's or starting
-    // with it and a backslash, which sort before the key's fold and ']'.
+    // The key and every key below it, found through their parents' numbers.
     bool ok = true;
-    for (const char *sql : {"DELETE FROM keys WHERE hive=?1 AND (fold=?2 OR "
-                            "(fold>=?2||'\\' AND fold<?2||']'))",
-                            "DELETE FROM vals WHERE hive=?1 AND (key=?2 OR "
-                            "(key>=?2||'\\' AND key<?2||']'))"}) {
+    for (const char *sql : {"WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM "
+                            "key_nodes k JOIN below ON k.parent=below.id) "
+                            "DELETE FROM key_values WHERE node IN below",
+                            "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM "
+                            "key_nodes k JOIN below ON k.parent=below.id) "
+                            "DELETE FROM key_nodes WHERE id IN below"}) {
         Statement s(impl_->db, sql);
-        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+        s.bind(1, *node);
         ok = ok && impl_->done(s);
     }
     return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
+}
+
+std::string keyPathProblem(Hive hive, std::u16string_view path) {
+    if (!isValidUtf16(path)) return "the key name is not valid UTF-16 (an unpaired surrogate)";
+    const std::size_t depth = keyPath(hive, path).names.size();
+    if (depth <= kMaxKeyDepth) return {};
+    return "the key is " + std::to_string(depth) + " levels deep; at most " +
+           std::to_string(kMaxKeyDepth) + " are allowed";
+}
+
+bool isHiveRoot(Hive hive, std::u16string_view path) {
+    return keyPath(hive, path).names.size() <= (hive == Hive::ClassesRoot ? 2u : 0u);
 }
 
 std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hive hive,
@@ -266,18 +374,19 @@ std::optional<std::u16string> folderValueAnswer(const SystemFolders &folders, Hi
 RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
                                     const std::u16string &name, RegValue &out) const {
     if (impl_->present()) {
-        KeyPath key = keyPath(hive, path);
-        Statement s(impl_->db, "SELECT type, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
-        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
-        int rc = s.step();
-        if (rc == SQLITE_ROW) {
-            out.type = static_cast<std::uint32_t>(s.integer(0));
-            out.data = s.blob(1);
-            return RegStatus::Ok;
-        }
-        if (rc != SQLITE_DONE) {
-            impl_->error = impl_->db.error();
-            return RegStatus::StoreError;
+        if (std::optional<std::int64_t> node = impl_->node(keyPath(hive, path))) {
+            Statement s(impl_->db, "SELECT type, data FROM key_values WHERE node=?1 AND fold=?2");
+            s.bind(1, *node).bind(2, foldName(name));
+            int rc = s.step();
+            if (rc == SQLITE_ROW) {
+                out.type = static_cast<std::uint32_t>(s.integer(0));
+                out.data = s.blob(1);
+                return RegStatus::Ok;
+            }
+            if (rc != SQLITE_DONE) {
+                impl_->error = impl_->db.error();
+                return RegStatus::StoreError;
+            }
         }
     } else if (impl_->fileExists()) {
         return RegStatus::StoreError;
@@ -292,25 +401,26 @@ RegStatus RegistryStore::queryValue(Hive hive, const std::u16string &path,
 
 RegStatus RegistryStore::setValue(Hive hive, const std::u16string &path, const std::u16string &name,
                                   const RegValue &value) {
+    if (!keyPathProblem(hive, path).empty() || !isValidUtf16(name)) return RegStatus::BadName;
     KeyPath key = keyPath(hive, path);
     // Without a database only the keys of the folder values take a value.
     if (!impl_->present() && !isFolderValueKey(key)) return impl_->absentStatus();
     if (!impl_->writable() || !impl_->begin()) return RegStatus::StoreError;
-    bool exists = impl_->storedKey(key);
-    if (!exists && !isFolderValueKey(key)) {
+    std::optional<std::int64_t> node = impl_->node(key);
+    if (!node && !isFolderValueKey(key)) {
         impl_->finish(true);
         return RegStatus::NotFound;
     }
-    bool ok = exists || impl_->insertKeys(key);
+    if (!node) node = impl_->insertKeys(key);
+    bool ok = node.has_value();
     if (ok) {
-        Statement s(impl_->db, "INSERT OR REPLACE INTO vals(hive, key, fold, name, type, data) "
-                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-        s.bind(1, std::int64_t{key.hive})
-            .bind(2, key.fold())
-            .bind(3, foldName(name))
-            .bind(4, utf16ToUtf8(name))
-            .bind(5, std::int64_t{value.type})
-            .bind(6, value.data);
+        Statement s(impl_->db, "INSERT OR REPLACE INTO key_values(node, fold, name, type, data) "
+                               "VALUES(?1, ?2, ?3, ?4, ?5)");
+        s.bind(1, *node)
+            .bind(2, foldName(name))
+            .bind(3, utf16ToUtf8(name))
+            .bind(4, std::int64_t{value.type})
+            .bind(5, value.data);
         ok = impl_->done(s);
     }
     return impl_->finish(ok) ? RegStatus::Ok : RegStatus::StoreError;
@@ -318,19 +428,21 @@ RegStatus RegistryStore::setValue(Hive hive, const std::u16string &path, const s
 
 RegStatus RegistryStore::deleteValue(Hive hive, const std::u16string &path,
                                      const std::u16string &name) {
-    KeyPath key = keyPath(hive, path);
     if (!impl_->present()) return impl_->absentStatus();
-    Statement s(impl_->db, "DELETE FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
-    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold()).bind(3, foldName(name));
+    const std::optional<std::int64_t> node = impl_->node(keyPath(hive, path));
+    if (!node) return RegStatus::NotFound;
+    Statement s(impl_->db, "DELETE FROM key_values WHERE node=?1 AND fold=?2");
+    s.bind(1, *node).bind(2, foldName(name));
     if (!impl_->done(s)) return RegStatus::StoreError;
     return sqlite3_changes(impl_->db.handle()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
 }
 
 std::vector<std::u16string> RegistryStore::subKeys(Hive hive, const std::u16string &path) const {
     if (!impl_->present()) return {};
-    KeyPath key = keyPath(hive, path);
-    Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND parent=?2 ORDER BY fold");
-    s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+    const std::optional<std::int64_t> node = impl_->node(keyPath(hive, path));
+    if (!node) return {};
+    Statement s(impl_->db, "SELECT name FROM key_nodes WHERE parent=?1 ORDER BY fold");
+    s.bind(1, *node);
     std::vector<std::u16string> names;
     while (s.step() == SQLITE_ROW)
         names.push_back(utf8ToUtf16(s.text(0)));
@@ -341,10 +453,12 @@ std::vector<std::pair<std::u16string, RegValue>>
 RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValues) const {
     KeyPath key = keyPath(hive, path);
     std::vector<std::pair<std::u16string, RegValue>> out;
-    if (impl_->present()) {
+    const std::optional<std::int64_t> node =
+        impl_->present() ? impl_->node(key) : std::optional<std::int64_t>();
+    if (node) {
         Statement s(impl_->db,
-                    "SELECT name, type, data FROM vals WHERE hive=?1 AND key=?2 ORDER BY fold");
-        s.bind(1, std::int64_t{key.hive}).bind(2, key.fold());
+                    "SELECT name, type, data FROM key_values WHERE node=?1 ORDER BY fold");
+        s.bind(1, *node);
         while (s.step() == SQLITE_ROW)
             out.emplace_back(utf8ToUtf16(s.text(0)),
                              RegValue{static_cast<std::uint32_t>(s.integer(1)), s.blob(2)});
@@ -364,19 +478,19 @@ RegistryStore::values(Hive hive, const std::u16string &path, bool withFolderValu
 std::u16string RegistryStore::storedPath(Hive hive, const std::u16string &path) const {
     KeyPath key = keyPath(hive, path);
     const std::size_t skip = hive == Hive::ClassesRoot ? 2 : 0; // "Software\Classes"
-    const bool present = impl_->present();
+    std::optional<std::int64_t> at;
+    if (impl_->present()) at = impl_->node(key, skip);
     std::u16string out;
-    for (std::size_t n = skip + 1; n <= key.names.size(); ++n) {
+    for (std::size_t n = skip; n < key.names.size(); ++n) {
         if (!out.empty()) out.push_back(u'\\');
-        if (present) {
-            Statement s(impl_->db, "SELECT name FROM keys WHERE hive=?1 AND fold=?2");
-            s.bind(1, std::int64_t{key.hive}).bind(2, key.fold(n));
-            if (s.step() == SQLITE_ROW) {
-                out += utf8ToUtf16(s.text(0));
-                continue;
-            }
+        if (at) at = impl_->child(*at, foldName(key.names[n]));
+        if (!at) {
+            out += key.names[n];
+            continue;
         }
-        out += key.names[n - 1];
+        Statement s(impl_->db, "SELECT name FROM key_nodes WHERE id=?1");
+        s.bind(1, *at);
+        out += s.step() == SQLITE_ROW ? utf8ToUtf16(s.text(0)) : key.names[n];
     }
     return out;
 }

@@ -1,6 +1,9 @@
 // The registry store: hives of keys holding typed values, kept in an SQLite
 // database (through the SQLCipher library, unencrypted) so that concurrent
-// writers and a crash lose nothing.
+// writers and a crash lose nothing. Keys are stored as a tree, each with its
+// own name and its parent's number, so that the store grows with the names
+// written, whatever their depth; a store written in the earlier layout (each
+// key with its whole path) is converted when it is opened.
 //
 // Texts: UTF-16 (std::u16string) for key paths, value names, string values
 // and the database path. Key paths use '\' between names; leading, trailing
@@ -19,11 +22,13 @@
 
 #include "system_folders.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,8 +71,10 @@ struct RegValue {
 
 enum class RegStatus {
     Ok,
-    NotFound,   // key or value does not exist
-    BadName,    // empty key path where a key is needed, unknown hive name
+    NotFound, // key or value does not exist
+    // empty key path where a key is needed, unknown hive name, a path that
+    // keyPathProblem() refuses, a value name that is not valid UTF-16
+    BadName,
     StoreError, // the database failed (message in RegistryStore::lastError())
     Cancelled,  // a transaction whose work returned false: nothing was kept
 };
@@ -81,6 +88,20 @@ struct RegistryChange {
     std::u16string path;
     std::u16string name; // SetValue and DeleteValue: the value's name
 };
+
+// The most levels of keys below a hive, as in the Windows registry. A path
+// deeper than this names no key: the store answers BadName, a script is
+// refused at its line.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// Why path cannot name a key below hive: its names are not valid UTF-16 (an
+// unpaired surrogate would be stored as U+FFFD and two different names would
+// become one), or it is deeper than kMaxKeyDepth. Empty when it can.
+std::string keyPathProblem(Hive hive, std::u16string_view path);
+
+// The path names the hive itself (or, for HKEY_CLASSES_ROOT, the key that
+// stands for it): no names between its backslashes.
+bool isHiveRoot(Hive hive, std::u16string_view path);
 
 // "HKEY_LOCAL_MACHINE\Software\X" or short "HKLM\Software\X" → hive and the
 // path below it; HKEY_CLASSES_ROOT/HKCR maps to LocalMachine\Software\Classes.

@@ -31,6 +31,12 @@ struct DeleteValue {
 };
 using Operation = std::variant<CreateKey, DeleteKey, SetValue, DeleteValue>;
 
+// An operation with the line it comes from, to name when the store refuses it.
+struct Step {
+    int line;
+    Operation op;
+};
+
 struct ParseError {
     int line;
     std::string what;
@@ -199,10 +205,10 @@ std::vector<LogicalLine> logicalLines(const std::vector<std::u16string> &lines) 
     return out;
 }
 
-std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &fileBytes) {
+std::variant<std::vector<Step>, ParseError> parseScript(const std::string &fileBytes) {
     std::vector<LogicalLine> lines =
         logicalLines(splitLines(decodeTextFile(fileBytes, languageInForce())));
-    std::vector<Operation> ops;
+    std::vector<Step> ops;
     std::size_t i = 0;
     while (i < lines.size() && lines[i].text.empty())
         ++i;
@@ -224,13 +230,16 @@ std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &
             if (remove) name.remove_prefix(1);
             auto key = parseKeyName(trimBlanks(name));
             if (!key) return ParseError{n, "unknown root key"};
+            const std::string problem = keyPathProblem(key->first, key->second);
+            if (!problem.empty()) return ParseError{n, problem};
             if (remove) {
-                if (trimBlanks(key->second).empty())
+                // Also "[-HKEY_LOCAL_MACHINE\]": backslashes alone name no key.
+                if (isHiveRoot(key->first, key->second))
                     return ParseError{n, "a root key cannot be deleted"};
-                ops.push_back(DeleteKey{key->first, key->second});
+                ops.push_back({n, DeleteKey{key->first, key->second}});
                 current.reset();
             } else {
-                ops.push_back(CreateKey{key->first, key->second});
+                ops.push_back({n, CreateKey{key->first, key->second}});
                 current = key;
             }
             continue;
@@ -241,35 +250,52 @@ std::variant<std::vector<Operation>, ParseError> parseScript(const std::string &
         auto split = splitValueLine(t);
         if (auto *error = std::get_if<std::string>(&split)) return ParseError{n, *error};
         const ValueLine &line = std::get<ValueLine>(split);
+        // An unpaired surrogate would be stored as U+FFFD: two different
+        // names would become one, and the second would overwrite the first.
+        if (!isValidUtf16(line.name))
+            return ParseError{n, "the value name is not valid UTF-16 (an unpaired surrogate)"};
         auto data = parseData(line.data, oldFormat);
         if (auto *error = std::get_if<std::string>(&data)) return ParseError{n, *error};
         if (auto *value = std::get_if<RegValue>(&data))
-            ops.push_back(SetValue{current->first, current->second, line.name, *value});
+            ops.push_back({n, SetValue{current->first, current->second, line.name, *value}});
         else
-            ops.push_back(DeleteValue{current->first, current->second, line.name});
+            ops.push_back({n, DeleteValue{current->first, current->second, line.name}});
     }
     return ops;
 }
 
-bool apply(RegistryStore &store, const Operation &op) {
+// A deletion of what is not there is done.
+RegStatus doneIfMissing(RegStatus status) {
+    return status == RegStatus::NotFound ? RegStatus::Ok : status;
+}
+
+// Ok, or why the store refused the operation.
+RegStatus apply(RegistryStore &store, const Operation &op) {
     struct Visitor {
         RegistryStore &store;
-        bool operator()(const CreateKey &o) {
-            return store.createKey(o.hive, o.path) == RegStatus::Ok;
+        RegStatus operator()(const CreateKey &o) { return store.createKey(o.hive, o.path); }
+        RegStatus operator()(const DeleteKey &o) {
+            return doneIfMissing(store.deleteKey(o.hive, o.path));
         }
-        bool operator()(const DeleteKey &o) {
-            RegStatus s = store.deleteKey(o.hive, o.path);
-            return s == RegStatus::Ok || s == RegStatus::NotFound;
+        RegStatus operator()(const SetValue &o) {
+            return store.setValue(o.hive, o.path, o.name, o.value);
         }
-        bool operator()(const SetValue &o) {
-            return store.setValue(o.hive, o.path, o.name, o.value) == RegStatus::Ok;
-        }
-        bool operator()(const DeleteValue &o) {
-            RegStatus s = store.deleteValue(o.hive, o.path, o.name);
-            return s == RegStatus::Ok || s == RegStatus::NotFound;
+        RegStatus operator()(const DeleteValue &o) {
+            return doneIfMissing(store.deleteValue(o.hive, o.path, o.name));
         }
     };
     return std::visit(Visitor{store}, op);
+}
+
+std::string refusal(RegStatus status, const RegistryStore &store) {
+    switch (status) {
+    case RegStatus::NotFound:
+        return "the key does not exist";
+    case RegStatus::BadName:
+        return "the store refuses the key or value name";
+    default:
+        return "the registry store failed: " + store.lastError();
+    }
 }
 
 } // namespace
@@ -292,8 +318,8 @@ std::optional<std::vector<RegistryChange>> registryScriptChanges(const std::stri
         }
     };
     std::vector<RegistryChange> changes;
-    for (const Operation &op : std::get<std::vector<Operation>>(parsed))
-        changes.push_back(std::visit(Visitor{}, op));
+    for (const Step &step : std::get<std::vector<Step>>(parsed))
+        changes.push_back(std::visit(Visitor{}, step.op));
     return changes;
 }
 
@@ -301,12 +327,19 @@ ScriptResult importRegistryScript(RegistryStore &store, const std::string &fileB
     auto parsed = parseScript(fileBytes);
     if (auto *error = std::get_if<ParseError>(&parsed))
         return {false, error->line, "line " + std::to_string(error->line) + ": " + error->what};
-    const auto &ops = std::get<std::vector<Operation>>(parsed);
+    const auto &steps = std::get<std::vector<Step>>(parsed);
+    const Step *refused = nullptr;
+    RegStatus why = RegStatus::Ok;
     RegStatus status = store.transaction([&] {
-        for (const Operation &op : ops)
-            if (!apply(store, op)) return false;
+        for (const Step &step : steps) {
+            why = apply(store, step.op);
+            if (why != RegStatus::Ok) return refused = &step, false;
+        }
         return true;
     });
+    if (refused)
+        return {false, refused->line,
+                "line " + std::to_string(refused->line) + ": " + refusal(why, store)};
     if (status != RegStatus::Ok)
         return {false, 0, "the registry store failed: " + store.lastError()};
     return {};

@@ -141,6 +141,10 @@ bool isValidUtf8(std::string_view bytes) {
     return utf16ToUtf8(utf8ToUtf16(bytes)) == bytes;
 }
 
+bool isValidUtf16(std::u16string_view text) {
+    return utf8ToUtf16(utf16ToUtf8(text)) == text;
+}
+
 int ansiCodePage(Language language) {
     return language == Language::Chinese ? 936 : 1252;
 }

@@ -17,6 +17,8 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 // Whether the bytes are well-formed UTF-8 (no broken sequences, overlong
 // forms, surrogates or values above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
+// Whether the text is well-formed UTF-16 (every surrogate in a pair).
+bool isValidUtf16(std::u16string_view text);
 
 // The ANSI code page of a language: 936 (GBK) for Chinese, 1252 for English.
 int ansiCodePage(Language language);

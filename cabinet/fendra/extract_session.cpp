@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -42,26 +43,46 @@ public:
     bool take(const uint8_t *, uint32_t) override { return true; }
 };
 
+// What became of the entry being written, for the message when it fails:
+// the reader knows only that its output refused the bytes, and the channel
+// is gone by the time the failure is reported.
+struct OutputRecord {
+    uint64_t delivered = 0; // bytes taken by the output so far
+    std::string failure;    // the system's reason when the output failed
+    void failed() { failure = std::strerror(errno ? errno : EIO); }
+};
+
 class SinkChannel : public OutputChannel {
 public:
-    SinkChannel(EntrySink &sink, uint32_t size) : OutputChannel(size), sink_(sink) {}
-    bool take(const uint8_t *data, uint32_t size) override { return sink_.write(data, size); }
+    SinkChannel(EntrySink &sink, uint32_t size, OutputRecord &record)
+        : OutputChannel(size), sink_(sink), record_(record) {}
+    bool take(const uint8_t *data, uint32_t size) override {
+        errno = 0;
+        if (!sink_.write(data, size)) return record_.failed(), false;
+        record_.delivered += size;
+        return true;
+    }
 
 private:
     EntrySink &sink_;
+    OutputRecord &record_;
 };
 
 class FileChannel : public OutputChannel {
 public:
-    FileChannel(std::unique_ptr<PendingFile> file, uint32_t size)
-        : OutputChannel(size), file_(std::move(file)) {}
+    FileChannel(std::unique_ptr<PendingFile> file, uint32_t size, OutputRecord &record)
+        : OutputChannel(size), file_(std::move(file)), record_(record) {}
     bool take(const uint8_t *data, uint32_t size) override {
-        return posixhost::write(file_->fd(), data, size) == int32_t(size);
+        if (posixhost::write(file_->fd(), data, size) != int32_t(size))
+            return record_.failed(), false;
+        record_.delivered += size;
+        return true;
     }
     PendingFile &file() { return *file_; }
 
 private:
     std::unique_ptr<PendingFile> file_;
+    OutputRecord &record_;
 };
 
 } // namespace
@@ -180,8 +201,18 @@ private:
 
     bool readerFailed() {
         std::string why = reason_.empty() ? describeReaderError(error_) : reason_;
-        if (!writing_.empty()) why += " while extracting '" + writing_ + "' (nothing written)";
+        if (reason_.empty() && !output_.failure.empty()) why += ": " + output_.failure;
+        if (!writing_.empty()) why += " while extracting '" + writing_ + "'" + whatWasWritten();
         return fail(reasonFile_.empty() ? current_ : reasonFile_, why);
+    }
+
+    // A file is renamed into place only when whole, so nothing of a failed
+    // one is left; the bytes given to a sink (standard output) are out.
+    std::string whatWasWritten() const {
+        if (!options_.sink || options_.testOnly || output_.delivered == 0)
+            return " (nothing written)";
+        return " (its first " + std::to_string(output_.delivered) +
+               " bytes were written to the output before that)";
     }
 
     static int notify(int kind, CabNotification *note) {
@@ -252,7 +283,10 @@ private:
         if (s_.listed_) s_.listed_(entry);
         if (!accepted(note) || !countsWhereItEnds(entry)) return;
         const bool fromBefore = entry.folderIndex == cabfmt::kContinuedFromPrevious;
-        if (options_.followWholeSet || fromBefore == (chainIndex_ > 0)) s_.running_ += entry.size;
+        if (options_.followWholeSet || fromBefore == (chainIndex_ > 0)) {
+            s_.running_ += entry.size;
+            s_.counted_.push_back(entry.size);
+        }
     }
 
     // An entry that cannot be written is left out with a message; the
@@ -273,17 +307,18 @@ private:
         s_.running_ += size;
         s_.percentage_ = percentOf(s_.running_, s_.total_);
 
+        output_ = {};
         std::unique_ptr<OutputChannel> channel;
         if (options_.testOnly) {
             channel = std::make_unique<DiscardChannel>(size);
         } else if (options_.sink) {
             options_.sink->begin(entryOf(note));
-            channel = std::make_unique<SinkChannel>(*options_.sink, size);
+            channel = std::make_unique<SinkChannel>(*options_.sink, size, output_);
         } else {
             std::string why;
             std::unique_ptr<PendingFile> file = pendingFile(name.c_str(), &why);
             if (!file) return why.empty() ? -1 : refuse(shown, why);
-            channel = std::make_unique<FileChannel>(std::move(file), size);
+            channel = std::make_unique<FileChannel>(std::move(file), size, output_);
         }
         writing_ = shown;
         writingSize_ = size;
@@ -294,8 +329,9 @@ private:
     // when the destination itself cannot be used: the pass ends).
     std::unique_ptr<PendingFile> pendingFile(const char *entryName, std::string *why) {
         std::string relative, path;
-        if (!outputfiles::safeRelativeName(entryName, &relative)) {
-            *why = "its name leads outside the destination";
+        const char *problem = nullptr;
+        if (!outputfiles::safeRelativeName(entryName, &relative, &problem)) {
+            *why = problem;
             return nullptr;
         }
         if (!outputfiles::outputPath(s_.destination_, relative, options_.pathLimit, &path)) {
@@ -383,6 +419,7 @@ private:
     uint32_t writingSize_ = 0;
     uint16_t setId_ = 0, cabinetIndex_ = 0;
     std::string missing_, writing_, reason_, reasonFile_;
+    OutputRecord output_; // of the entry being written
 };
 
 ExtractSession::ExtractSession(ExtractOptions options, ProgressSink &progress)
@@ -405,6 +442,7 @@ ExtractResult ExtractSession::run(const std::string &cabinetPath, const std::str
     result_ = {};
     entryFailed_ = false;
     running_ = 0;
+    counted_.clear();
     const bool counted = runPass(false, cabinetPath);
     total_ = running_;
     running_ = 0;
@@ -427,14 +465,30 @@ ExtractResult ExtractSession::list(const std::string &cabinetPath,
 }
 
 // A cabinet may declare far more than it holds (overlapping entries): the
-// declared sizes must fit before the first byte is written.
+// declared sizes must fit before the first byte is written. Each file takes
+// whole blocks and an inode: a thousand one-byte files need a thousand
+// blocks, not a thousand bytes.
 bool ExtractSession::enoughRoom() {
     const std::optional<vorn::FreeSpace> room =
         options_.freeSpace ? options_.freeSpace(destination_.empty() ? "." : destination_)
                            : std::nullopt;
-    if (!room || total_ <= room->bytes) return true;
-    report(destination_ + ": the files to be written need " + std::to_string(total_) +
-           " bytes, but its file system has only " + std::to_string(room->bytes) +
+    if (!room) return true;
+    uint64_t needed = 0;
+    for (const uint32_t size : counted_)
+        needed += vorn::bytesTaken(*room, size);
+    if (counted_.size() > room->files) {
+        report(destination_ + ": the " + std::to_string(counted_.size()) +
+               " files to be written need as many inodes, but its file system has only " +
+               std::to_string(room->files) + " free; nothing was written");
+        return false;
+    }
+    if (needed <= room->bytes) return true;
+    const std::string rounding =
+        room->blockSize > 1
+            ? " (each file rounded up to whole " + std::to_string(room->blockSize) + "-byte blocks)"
+            : "";
+    report(destination_ + ": the files to be written need " + std::to_string(needed) + " bytes" +
+           rounding + ", but its file system has only " + std::to_string(room->bytes) +
            " bytes free; nothing was written");
     return false;
 }

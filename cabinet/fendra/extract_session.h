@@ -17,8 +17,9 @@
 //   into place only when complete, so a failure keeps the previous file;
 // - an entry whose output would replace a cabinet of the set being read is
 //   refused, with a message, and the others go on;
-// - the declared sizes of the entries to be written are added up first;
-//   when they exceed the free space of the destination's file system,
+// - the declared sizes of the entries to be written, each rounded up to the
+//   file system's blocks, are added up first; when they exceed the free
+//   space of the destination's file system, or the files its free inodes,
 //   nothing is written;
 // - no entry produces more bytes than it declared;
 // - next cabinets are plain file names in the first cabinet's folder, open
@@ -140,6 +141,8 @@ private:
     std::string destination_;
     ExtractResult result_;
     uint64_t total_ = 0, running_ = 0;
+    // The declared size of each file the counting pass found to be written.
+    std::vector<uint32_t> counted_;
     int percentage_;
     bool entryFailed_ = false; // an entry was refused and left out
     // Told of each entry the counting pass meets; may be empty.

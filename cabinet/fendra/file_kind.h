@@ -5,11 +5,6 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
-
-// "a FIFO", "a socket", "a character device", "a block device" or "a special
-// file", for a mode that is neither a regular file nor a folder.
-const char *specialFileKind(mode_t mode);
 
 // Why the cabinet at path could not be opened (openError: errno of the
 // failed open), ending in "(cabErrCabinetNotFound)": what is there instead

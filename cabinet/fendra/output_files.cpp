@@ -4,20 +4,39 @@
 
 namespace outputfiles {
 
-bool safeRelativeName(const char *entryName, std::string *relative) {
-    std::string name = entryName;
-    for (char &c : name)
-        if (c == '\\') c = '/';
-    if (name.empty() || name[0] == '/') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
+namespace {
+
+const char kLeadsOutside[] = "its name leads outside the destination";
+
+// Why the name (with '/' between folders) cannot be written, or nullptr.
+const char *nameProblem(const std::string &name) {
+    if (name.empty()) return "its name is empty";
+    if (name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return kLeadsOutside;
     size_t start = 0;
     for (;;) {
         size_t end = name.find('/', start);
         std::string part = name.substr(start, end == std::string::npos ? end : end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (end == std::string::npos) break;
+        if (part == "..") return kLeadsOutside;
+        // Not a way out, but the file would land under a name other than
+        // its own (a, two backslashes, b as a/b) or on its folder (dir and a
+        // backslash): refused, with a reason of its own.
+        if (part.empty())
+            return "its name has an empty part (two backslashes in a row, or one at its end)";
+        if (part == ".") return "its name has a '.' part";
+        if (end == std::string::npos) return nullptr;
         start = end + 1;
     }
+}
+
+} // namespace
+
+bool safeRelativeName(const char *entryName, std::string *relative, const char **why) {
+    std::string name = entryName;
+    for (char &c : name)
+        if (c == '\\') c = '/';
+    const char *problem = nameProblem(name);
+    if (why) *why = problem;
+    if (problem) return false;
     *relative = std::move(name);
     return true;
 }

@@ -9,10 +9,11 @@
 
 namespace outputfiles {
 
-// The entry name with backslashes turned into '/'. Refused (false) when it is
-// empty, absolute, starts with a drive ("C:"), or has an empty, "." or ".."
-// component, so that nothing can be written outside the destination.
-bool safeRelativeName(const char *entryName, std::string *relative);
+// The entry name with backslashes turned into '/'. Refused (false, with the
+// reason in *why when why is given) when it is empty, absolute, starts with a
+// drive ("C:"), or has an empty, "." or ".." component, so that nothing can
+// be written outside the destination or under a name other than its own.
+bool safeRelativeName(const char *entryName, std::string *relative, const char **why = nullptr);
 
 // destination + ('/' unless it ends with one) + relative name; false when the
 // result with its terminating zero would exceed limit bytes.

@@ -2,12 +2,12 @@
 
 #include "output_files.h"
 
+#include "common/open_beneath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -23,22 +23,6 @@ int closeRetainingErrno(int fd) {
     ::close(fd);
     errno = saved;
     return -1;
-}
-
-// The folder beneath root in one call; -1 with errno (ENOSYS and the like
-// when the kernel or a sandbox refuses openat2 itself).
-int openat2Beneath(int root, const std::string &folder) {
-#ifdef SYS_openat2
-    struct open_how how {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return int(::syscall(SYS_openat2, root, folder.c_str(), &how, sizeof how));
-#else
-    (void)root;
-    (void)folder;
-    errno = ENOSYS;
-    return -1;
-#endif
 }
 
 // Why component name in folder cannot be entered.
@@ -121,35 +105,17 @@ int OutputTree::openFolderOf(const std::string &relative, std::string *why) cons
     }
     const std::string folder = relative.substr(0, slash);
     if (g_useOpenat2) {
-        int fd = openat2Beneath(root_, folder);
+        int fd = vorn::io::openBeneath(root_, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
         if (fd >= 0) return fd;
         // A link on the way: the walk names it. Missing folders: the walk
-        // creates them. A kernel without openat2: the walk does it all.
+        // creates them.
     }
     return walkBeneath(root_, folder, why);
 }
 
-PendingFile::~PendingFile() {
-    abandon();
-    if (folder_ >= 0) ::close(folder_);
-}
-
 bool PendingFile::create(std::string *why) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        unsigned mix = unsigned(::getpid()) * 2654435761u ^ (++counter * 40503u) ^
-                       unsigned(uintptr_t(this) >> 4);
-        std::snprintf(name, sizeof name, ".fendra-%08x", mix);
-        fd_ = ::openat(folder_, name,
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporary_ = name;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    *why = "'" + leaf_ + "' cannot be written: " + reasonOf(errno);
+    if (file_.create(0666, why)) return true;
+    *why = "'" + file_.name() + "' " + *why;
     return false;
 }
 
@@ -157,32 +123,15 @@ bool PendingFile::commit(uint16_t date, uint16_t time, uint16_t attributes, std:
     int64_t seconds = 0;
     if (outputfiles::dosToUnixTime(date, time, &seconds)) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
-        ::futimens(fd_, times);
+        ::futimens(fd(), times);
     }
     struct stat st {};
-    if ((attributes & 0x01) && ::fstat(fd_, &st) == 0) ::fchmod(fd_, st.st_mode & ~mode_t(0222));
-    const int closed = ::close(fd_);
-    const int closeError = errno;
-    fd_ = -1;
-    if (closed != 0 && closeError != EINTR) {
-        *why = "'" + leaf_ + "' cannot be written: " + reasonOf(closeError);
-        abandon();
-        return false;
-    }
-    if (::renameat(folder_, temporary_.c_str(), folder_, leaf_.c_str()) != 0) {
-        *why = "'" + leaf_ + "' cannot be replaced: " + reasonOf(errno);
-        abandon();
-        return false;
-    }
-    temporary_.clear();
-    return true;
-}
-
-void PendingFile::abandon() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-    temporary_.clear();
+    if ((attributes & 0x01) && ::fstat(fd(), &st) == 0) ::fchmod(fd(), st.st_mode & ~mode_t(0222));
+    // Outputs are not flushed one by one: a cabinet of many small files
+    // would wait for the disk at each; after a crash it can be run again.
+    if (file_.commit(false, why)) return true;
+    *why = "'" + file_.name() + "' " + *why;
+    return false;
 }
 
 ExistingEntry inspectExisting(int folder, const std::string &name) {
@@ -194,8 +143,8 @@ ExistingEntry inspectExisting(int folder, const std::string &name) {
     entry.link = S_ISLNK(st.st_mode);
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
-    if (entry.regularFile)
-        entry.writable =
-            ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+    // By the mode bits, not access(): root may write to anything, and its
+    // extraction replaced read-only files without a word.
+    if (entry.regularFile) entry.writable = !vorn::io::isReadOnlyMode(st.st_mode);
     return entry;
 }

@@ -15,6 +15,8 @@
 //   link at the name is replaced, never written through.
 #pragma once
 
+#include "common/replacing_file.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -44,18 +46,16 @@ private:
     std::string error_;
 };
 
-// One output being written: a temporary file beside its final name.
+// One output being written: a temporary file beside its final name (the
+// replacement itself is common/replacing_file.h's).
 class PendingFile {
 public:
     // Takes ownership of folder (a descriptor from openFolderOf).
-    PendingFile(int folder, std::string leaf) : folder_(folder), leaf_(std::move(leaf)) {}
-    ~PendingFile();
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
+    PendingFile(int folder, std::string leaf) : file_(folder, std::move(leaf), ".fendra-") {}
 
     // Creates the temporary file; false with the reason in *why.
     bool create(std::string *why);
-    int fd() const { return fd_; }
+    int fd() const { return file_.fd(); }
 
     // Sets the modification time from the MS-DOS date and time (left alone
     // when out of range) and, for the read-only attribute, clears the write
@@ -65,12 +65,10 @@ public:
     bool commit(uint16_t date, uint16_t time, uint16_t attributes, std::string *why);
 
     // Removes the temporary file; the final name is not touched.
-    void abandon();
+    void abandon() { file_.abandon(); }
 
 private:
-    int folder_;
-    std::string leaf_, temporary_;
-    int fd_ = -1;
+    vorn::io::ReplacingFile file_;
 };
 
 // What stands at name in folder, as far as replacing it is concerned.
@@ -78,7 +76,7 @@ struct ExistingEntry {
     bool exists = false;
     bool regularFile = false;
     bool link = false;
-    bool writable = true; // for a regular file: may this process write to it
+    bool writable = true; // for a regular file: not read-only by its mode bits
     dev_t device = 0;
     ino_t inode = 0;
 };

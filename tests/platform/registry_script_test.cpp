@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 using namespace vorn::platform;
@@ -104,6 +105,7 @@ TEST_F(RegistryScriptTest, BrokenScriptsNameTheLineAndChangeNothing) {
     struct Case {
         const char *script;
         int line;
+        const char *reason = nullptr; // in the message, when given
     };
     const Case cases[] = {
         {"", 1},
@@ -124,6 +126,11 @@ TEST_F(RegistryScriptTest, BrokenScriptsNameTheLineAndChangeNothing) {
         {"REGEDIT4\n[-HKEY_LOCAL_MACHINE]\n", 2},
         {"REGEDIT4\n\"x\"=dword:1\n", 2},
         {"REGEDIT4\n[-HKLM\\A]\n\"x\"=dword:1\n", 3},
+        // Backslashes alone name no key: the hive itself, refused at its line
+        // and not by the store with an empty reason.
+        {"REGEDIT4\n[-HKEY_LOCAL_MACHINE\\]\n", 2, "a root key cannot be deleted"},
+        {"REGEDIT4\n[HKLM\\A]\n[-HKLM\\\\\\]\n", 3, "a root key cannot be deleted"},
+        {"REGEDIT4\n[-HKEY_CLASSES_ROOT\\]\n", 2, "a root key cannot be deleted"},
     };
     store->createKey(Hive::LocalMachine, u"Keep");
     for (const Case &c : cases) {
@@ -131,9 +138,101 @@ TEST_F(RegistryScriptTest, BrokenScriptsNameTheLineAndChangeNothing) {
         EXPECT_FALSE(r.ok) << c.script;
         EXPECT_EQ(r.line, c.line) << c.script;
         EXPECT_NE(r.message.find("line " + std::to_string(c.line)), std::string::npos) << r.message;
+        if (c.reason) {
+            EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+        }
         EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"A")) << c.script;
         EXPECT_TRUE(store->keyExists(Hive::LocalMachine, u"Keep"));
     }
+}
+
+// A key n levels deep is stored as n names, not n paths: a script with one
+// key 512 levels deep (the most allowed) makes a store of a few pages, where
+// each level holding its whole path made megabytes, and 3,000 levels in a
+// 6 KB script made 48 MB. Deeper keys are refused at their line.
+TEST_F(RegistryScriptTest, ADeepKeyGrowsTheStoreWithTheScript) {
+    auto deepKey = [](std::size_t levels, const std::string &name) {
+        std::string key = "HKEY_LOCAL_MACHINE";
+        for (std::size_t i = 0; i < levels; ++i)
+            key += "\\" + name;
+        return key;
+    };
+    auto storeBytes = [this] {
+        std::uintmax_t total = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path("")))
+            if (entry.is_regular_file()) total += entry.file_size();
+        return total;
+    };
+    const std::string deepest =
+        "REGEDIT4\n[" + deepKey(kMaxKeyDepth, "level-08") + "]\n\"v\"=dword:1\n";
+    ASSERT_GT(deepest.size(), 4500u);
+    ScriptResult r = importRegistryScript(*store, deepest);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_LT(storeBytes(), 256u * 1024)
+        << "bytes of store for a " << deepest.size() << "-byte script";
+    auto parsed = parseKeyName(utf8ToUtf16(deepKey(kMaxKeyDepth, "LEVEL-08")));
+    RegValue v;
+    EXPECT_EQ(store->queryValue(parsed->first, parsed->second, u"v", v), RegStatus::Ok);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"level-08"), RegStatus::Ok);
+    EXPECT_TRUE(store->subKeys(Hive::LocalMachine, u"").empty());
+
+    const std::uintmax_t before = storeBytes();
+    const std::string tooDeep = "REGEDIT4\n[" + deepKey(3000, "a") + "]\n";
+    EXPECT_LT(tooDeep.size(), 6100u);
+    r = importRegistryScript(*store, tooDeep);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "line 2: the key is 3000 levels deep; at most 512 are allowed");
+    EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"a"));
+    EXPECT_EQ(storeBytes(), before);
+}
+
+// Names that are not valid UTF-16 (an unpaired surrogate) are refused at their
+// line: both kinds once became U+FFFD, one name, and the second key or value
+// silently took the first one's place.
+TEST_F(RegistryScriptTest, NamesThatAreNotValidUtf16AreRefused) {
+    auto utf16Script = [](const std::u16string &text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes;
+    };
+    const std::u16string header = u"Windows Registry Editor Version 5.00\r\n";
+    const std::u16string high(1, char16_t(0xD800)), low(1, char16_t(0xDC00));
+    struct Case {
+        const char *name;
+        std::u16string script;
+        int line;
+        const char *reason;
+    } cases[] = {
+        {"lone high and lone low in key names",
+         header + u"[HKLM\\A\\" + high + u"]\r\n\"x\"=dword:1\r\n[HKLM\\A\\" + low +
+             u"]\r\n\"x\"=dword:2\r\n",
+         2, "the key name is not valid UTF-16 (an unpaired surrogate)"},
+        {"low before high", header + u"[HKLM\\A]\r\n[HKLM\\A\\" + low + high + u"]\r\n", 3,
+         "the key name is not valid UTF-16"},
+        {"a deleted key", header + u"[-HKLM\\A\\" + high + u"x]\r\n", 2,
+         "the key name is not valid UTF-16"},
+        {"value names",
+         header + u"[HKLM\\A]\r\n\"" + high + u"\"=dword:1\r\n\"" + low + u"\"=dword:2\r\n", 3,
+         "the value name is not valid UTF-16 (an unpaired surrogate)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptResult r = importRegistryScript(*store, utf16Script(c.script));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.message.find("line " + std::to_string(c.line) + ": " + c.reason), 0u)
+            << r.message;
+        EXPECT_FALSE(store->keyExists(Hive::LocalMachine, u"A"));
+    }
+    // A surrogate pair is a name like any other, apart from its neighbours.
+    const std::u16string pair = u"\U0001F600";
+    ScriptResult r = importRegistryScript(
+        *store, utf16Script(header + u"[HKLM\\A\\" + pair + u"]\r\n[HKLM\\A\\\uFFFD]\r\n"));
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(store->subKeys(Hive::LocalMachine, u"A").size(), 2u);
 }
 
 TEST_F(RegistryScriptTest, ExportImportsBackToTheSameStore) {

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/sqlite_db.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -368,4 +369,84 @@ TEST(RegistryStoreOpen, AStoreOpenedBeforeTheFileExistsUsesTheFileMadeLater) {
                                                                 {u"w", RegValue::dword(8)}}));
     EXPECT_TRUE(reader->keyExists(Hive::LocalMachine, u"Software\\Waiting"));
     EXPECT_FALSE(reader->keyExists(Hive::LocalMachine, u"Software\\Dropped"));
+}
+
+// Too deep a path, or names that are not valid UTF-16, name no key.
+TEST_F(RegistryTest, PathsTheStoreRefuses) {
+    auto levels = [](std::size_t count) {
+        std::u16string path;
+        for (std::size_t i = 0; i < count; ++i)
+            path += u"k\\";
+        return path;
+    };
+    const std::u16string lone(1, char16_t(0xDBFF));
+    EXPECT_EQ(store->createKey(Hive::LocalMachine, levels(kMaxKeyDepth)), RegStatus::Ok);
+    EXPECT_EQ(store->createKey(Hive::LocalMachine, levels(kMaxKeyDepth + 1)), RegStatus::BadName);
+    EXPECT_EQ(store->createKey(Hive::ClassesRoot, levels(kMaxKeyDepth - 1)), RegStatus::BadName);
+    EXPECT_EQ(store->createKey(Hive::LocalMachine, u"k\\" + lone), RegStatus::BadName);
+    EXPECT_EQ(store->setValue(Hive::LocalMachine, u"k", lone, RegValue::dword(1)),
+              RegStatus::BadName);
+    EXPECT_EQ(
+        store->setValue(Hive::LocalMachine, levels(kMaxKeyDepth + 1), u"v", RegValue::dword(1)),
+        RegStatus::BadName);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"\\\\"), RegStatus::BadName);
+    EXPECT_EQ(store->subKeys(Hive::LocalMachine, u"k"), std::vector<std::u16string>{u"k"});
+}
+
+// A store written in the earlier layout (each key row with its whole folded
+// path and its parent's, each value under its key's path) is converted when
+// opened and reads as before; the old tables are gone.
+TEST(RegistryStoreOpen, AStoreOfTheEarlierLayoutIsConvertedAndReadsTheSame) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir.path("state"));
+    {
+        SqliteDb db;
+        ASSERT_EQ(
+            db.open(dir.path("state/registry.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+            SQLITE_OK);
+        ASSERT_EQ(
+            db.exec("CREATE TABLE keys(hive INTEGER NOT NULL, fold TEXT NOT NULL, parent TEXT "
+                    "NOT NULL, name TEXT NOT NULL, PRIMARY KEY(hive, fold));"
+                    "CREATE INDEX keys_parent ON keys(hive, parent);"
+                    "CREATE TABLE vals(hive INTEGER NOT NULL, key TEXT NOT NULL, fold TEXT NOT "
+                    "NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
+                    "PRIMARY KEY(hive, key, fold));"
+                    "INSERT INTO keys VALUES(0, 'software\\vorn\\vrd', 'software\\vorn', 'VRD');"
+                    "INSERT INTO keys VALUES(0, 'software', '', 'SOFTWARE');"
+                    "INSERT INTO keys VALUES(0, 'software\\vorn', 'software', 'Vorn');"
+                    "INSERT INTO keys VALUES(1, 'software', '', 'Software');"
+                    "INSERT INTO vals VALUES(0, 'software\\vorn\\vrd', 'count', 'Count', 4, "
+                    "x'2a000000');"
+                    "INSERT INTO vals VALUES(0, '', 'top', 'Top', 1, x'41000000');"
+                    "INSERT INTO vals VALUES(1, 'software', 'lang', 'Lang', 4, x'04080000');"),
+            SQLITE_OK)
+            << db.error();
+    }
+    auto store = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->storedPath(Hive::LocalMachine, u"software\\VORN\\vrd"),
+              u"SOFTWARE\\Vorn\\VRD");
+    EXPECT_EQ(store->subKeys(Hive::LocalMachine, u"Software"),
+              std::vector<std::u16string>{u"Vorn"});
+    RegValue v;
+    ASSERT_EQ(store->queryValue(Hive::LocalMachine, u"Software\\Vorn\\VRD", u"COUNT", v),
+              RegStatus::Ok);
+    EXPECT_EQ(v.asDword(), 42u);
+    ASSERT_EQ(store->queryValue(Hive::LocalMachine, u"", u"top", v), RegStatus::Ok);
+    EXPECT_EQ(v.text(), u"A");
+    ASSERT_EQ(store->queryValue(Hive::CurrentUser, u"Software", u"Lang", v), RegStatus::Ok);
+    EXPECT_EQ(v.asDword(), 0x804u);
+    EXPECT_FALSE(store->keyExists(Hive::CurrentUser, u"Software\\Vorn"));
+    // Changes go on in the new layout, and a second opening converts nothing.
+    ASSERT_EQ(store->createKey(Hive::LocalMachine, u"Software\\Vorn\\VRD\\Sub"), RegStatus::Ok);
+    EXPECT_EQ(store->deleteKey(Hive::LocalMachine, u"software\\vorn"), RegStatus::Ok);
+    auto again = RegistryStore::open(dir.wide("state/registry.db"), sandboxFolders(dir));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->subKeys(Hive::LocalMachine, u"Software"), std::vector<std::u16string>{});
+    EXPECT_TRUE(again->keyExists(Hive::LocalMachine, u"Software"));
+    SqliteDb db;
+    ASSERT_EQ(db.open(dir.path("state/registry.db"), SQLITE_OPEN_READONLY), SQLITE_OK);
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'vals')");
+    ASSERT_EQ(tables.step(), SQLITE_ROW);
+    EXPECT_EQ(tables.integer(0), 0);
 }

@@ -2,7 +2,8 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
-#include "common/write_all.h"
+#include "common/open_beneath.h"
+#include "common/replacing_file.h"
 #include "name_display.h"
 
 #include <algorithm>
@@ -21,20 +22,42 @@ std::string baseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens the file the walk found, without blocking. Without -L nothing on its
+// way below the path given is followed: a folder swapped for a link since the
+// walk would otherwise have the read store a file from outside the tree.
+int openSource(const SourceFile &file, bool followSymlinks, std::string *why) {
+    const int noFollow = followSymlinks ? 0 : O_NOFOLLOW;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = -1;
+    if (file.relative.empty()) {
+        fd = ::open(file.root.c_str(), flags | noFollow);
+    } else {
+        const int root = ::open(file.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+        fd = root < 0         ? -1
+             : followSymlinks ? ::openat(root, file.relative.c_str(), flags)
+                              : vorn::io::openBeneath(root, file.relative, flags);
+        const int error = errno;
+        if (root >= 0) ::close(root);
+        errno = error;
+    }
+    if (fd >= 0) return fd;
+    if (!followSymlinks && (errno == ELOOP || errno == ENOTDIR || errno == EXDEV))
+        *why = "a symbolic link (or a file) stands on its way since the walk, where a folder "
+               "or the file was; links are followed only with -L";
+    else
+        *why = std::strerror(errno);
+    return -1;
+}
+
 // Reads the file, but no more than limit + 1 bytes: a file that grew since
 // the walk (or one that reads longer than it claims) is never held beyond
 // what fendra create takes, and the extra byte shows the caller it is too
-// big. It is opened without blocking and checked again once open, so that a
-// file swapped for a FIFO or a link since the walk cannot hang or redirect
-// the read.
+// big. It is checked again once open, so that a file swapped for a FIFO
+// since the walk cannot hang the read.
 bool readSource(const SourceFile &file, bool followSymlinks, uint64_t limit,
                 std::vector<uint8_t> *bytes, std::string *why) {
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followSymlinks ? 0 : O_NOFOLLOW);
-    int fd = ::open(file.path.c_str(), flags);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
+    const int fd = openSource(file, followSymlinks, why);
+    if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -65,21 +88,6 @@ bool readSource(const SourceFile &file, bool followSymlinks, uint64_t limit,
     }
     ::close(fd);
     return true;
-}
-
-bool writeWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string *why) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    const bool written = vorn::io::writeAll(fd, bytes.data(), bytes.size()) == bytes.size();
-    if (!written) *why = std::strerror(errno);
-    if (::close(fd) != 0 && written) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    return written;
 }
 
 // A set ID that stays the same for the same names and sizes (FNV-1a), so
@@ -227,19 +235,29 @@ private:
         return true;
     }
 
+    // Every cabinet of the set is written beside its name first, and only
+    // when all are complete are they renamed over the names: a failure (a
+    // full disk) leaves the previous set whole, and a link or a FIFO at a
+    // name is refused without being opened.
     bool writeAll(const std::vector<cabwriter::CabImage> &images) {
+        std::vector<std::unique_ptr<vorn::io::ReplacingFile>> staged;
         for (size_t i = 0; i < images.size(); ++i) {
             const std::string path = setMemberPath(options_.cabinet, i);
             progress_.setStatus(escapeName(path));
             progress_.setPercent(90 + int(i * 10 / images.size()));
             std::string why;
-            if (!writeWhole(path, images[i].bytes, &why)) {
-                // Half a set is no use: take back what this run wrote.
-                ::unlink(path.c_str());
-                for (const std::string &written : result_.cabinets)
-                    ::unlink(written.c_str());
-                result_.cabinets.clear();
-                fail(path + ": cannot be written: " + why);
+            staged.push_back(vorn::io::stageWholeFile(path, images[i].bytes.data(),
+                                                      images[i].bytes.size(), &why));
+            if (!staged.back()) {
+                fail(escapeName(path) + ": " + why);
+                return false;
+            }
+        }
+        for (size_t i = 0; i < staged.size(); ++i) {
+            const std::string path = setMemberPath(options_.cabinet, i);
+            std::string why;
+            if (!staged[i]->commit(true, &why)) {
+                fail(escapeName(path) + ": " + why);
                 return false;
             }
             result_.cabinets.push_back(path);

@@ -2,7 +2,7 @@
 
 #include "cab_format.h"
 #include "cab_writer.h"
-#include "file_kind.h"
+#include "common/file_kind.h"
 #include "name_display.h"
 #include "platform/text_encoding.h"
 
@@ -41,7 +41,7 @@ public:
         std::string path = given;
         if (!options_.baseFolder.empty() && given[0] != '/')
             path = given == "." ? options_.baseFolder : options_.baseFolder + "/" + given;
-        visit(path, name);
+        visit(path, name, {path, ""});
     }
 
     SourceList take() { return std::move(list_); }
@@ -53,7 +53,15 @@ private:
         list_.problems.push_back(escapeName(path) + ": " + why);
     }
 
-    void visit(const std::string &path, const std::string &name) {
+    // Where the walk is: the path given and the names below it.
+    struct Place {
+        std::string root, relative;
+        Place below(const std::string &child) const {
+            return {root, relative.empty() ? child : relative + "/" + child};
+        }
+    };
+
+    void visit(const std::string &path, const std::string &name, const Place &place) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             problem(path, std::strerror(errno));
@@ -71,13 +79,14 @@ private:
                 return;
             }
         }
-        if (S_ISDIR(st.st_mode)) return walkFolder(path, name, st);
-        if (S_ISREG(st.st_mode)) return addFile(path, name, st);
-        problem(path, std::string("is ") + specialFileKind(st.st_mode) +
+        if (S_ISDIR(st.st_mode)) return walkFolder(path, name, place, st);
+        if (S_ISREG(st.st_mode)) return addFile(path, name, place, st);
+        problem(path, std::string("is ") + vorn::specialFileKind(st.st_mode) +
                           "; only regular files and folders can be stored");
     }
 
-    void walkFolder(const std::string &path, const std::string &name, const struct stat &st) {
+    void walkFolder(const std::string &path, const std::string &name, const Place &place,
+                    const struct stat &st) {
         const FileId id{st.st_dev, st.st_ino};
         if (walking_.count(id)) {
             problem(path, "leads back into a folder that contains it (a link loop)");
@@ -101,12 +110,14 @@ private:
             if (child.find('\\') != std::string::npos)
                 problem(prefix + child, kBackslashInName);
             else
-                visit(prefix + child, name.empty() ? child : name + "\\" + child);
+                visit(prefix + child, name.empty() ? child : name + "\\" + child,
+                      place.below(child));
         }
         walking_.erase(id);
     }
 
-    void addFile(const std::string &path, const std::string &name, const struct stat &st) {
+    void addFile(const std::string &path, const std::string &name, const Place &place,
+                 const struct stat &st) {
         if (name.size() > cabfmt::kMaxName)
             return problem(path, "its stored name is longer than 255 bytes");
         if (!vorn::platform::isValidUtf8(name)) return problem(path, "its name is not valid UTF-8");
@@ -122,6 +133,8 @@ private:
         }
         SourceFile file;
         file.path = path;
+        file.root = place.root;
+        file.relative = place.relative;
         file.storedName = name;
         file.size = uint64_t(st.st_size);
         cabwriter::dosStampOf(int64_t(st.st_mtime), &file.date, &file.time);

@@ -10,7 +10,14 @@
 #include <vector>
 
 struct SourceFile {
-    std::string path;       // where the file is read from
+    std::string path; // where the file is, for messages
+    // How it is opened again to be read: the path given (or the -C folder
+    // and the path given), which the user named and may pass through links,
+    // and below it the names the walk found ('/' between them; empty for a
+    // file given itself). Without -L these are opened one by one relative
+    // to their folder and never through a link, so that a folder swapped for
+    // a link after the walk cannot lead the read elsewhere.
+    std::string root, relative;
     std::string storedName; // the entry's name, backslashes between folders
     uint64_t size = 0;      // as found while walking
     uint16_t date = 0, time = 0, attributes = 0;

@@ -5,6 +5,7 @@
 //   regedit FILE               the same
 //   regedit -e FILE [KEY]      export KEY (default: everything) to FILE
 //   regedit query KEY [NAME]   show a key, or one value of it ("" or @: default)
+#include "common/replacing_file.h"
 #include "platform/registry_script.h"
 #include "platform/system_folders.h"
 #include "platform/text_encoding.h"
@@ -53,11 +54,10 @@ int exportTo(const RegistryStore &store, const std::string &file, const std::str
         std::fprintf(stderr, "regedit: no key %s\n", key.c_str());
         return 1;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "regedit: cannot write %s\n", file.c_str());
+    // Written beside and renamed over: a failed export keeps the previous file whole.
+    std::string why;
+    if (!vorn::io::replaceWholeFile(file, bytes.data(), bytes.size(), &why)) {
+        std::fprintf(stderr, "regedit: %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }
     return 0;

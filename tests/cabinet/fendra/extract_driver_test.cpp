@@ -253,15 +253,23 @@ TEST(ExtractDriver, ExistingLongerFileIsTruncated) {
     EXPECT_EQ(TempDir::read(dir / "a.txt"), spec.files[0].data);
 }
 
+// Read-only by the mode bits, for every user: root, whom access() lets write
+// anywhere, replaced such files without a word.
 TEST(ExtractDriver, ExistingReadOnlyFileFailsTheExtraction) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
     TempDir dir;
     CabSpec spec;
     spec.files = {{.name = "a.txt", .data = pattern(10)}};
     writeCabinetFiles(spec, dir.str());
     TempDir::write(dir / "a.txt", pattern(5, 9));
     fs::permissions(dir / "a.txt", fs::perms::owner_read);
-    EXPECT_FALSE(extract(dir / "set1.cab", dir.str()));
+    RecordingSink sink;
+    ExtractDriver driver(sink, 0);
+    EXPECT_FALSE(driver.run(dir / "set1.cab", dir.str()));
+    EXPECT_EQ(TempDir::read(dir / "a.txt"), pattern(5, 9));
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_NE(sink.reports[0].find("'a.txt' is refused: the existing file is read-only"),
+              std::string::npos)
+        << sink.reports[0];
 }
 
 TEST(ExtractDriver, OutputThatCannotBeCreatedFailsTheExtraction) {
@@ -349,24 +357,40 @@ TEST(ExtractSession, TheBarStaysWithinItsRangeWhenTheCountFallsShort) {
     }
 }
 
+// Each refusal has its own reason: a name with an empty part does not lead
+// outside, and was once reported as if it did.
 TEST(OutputFiles, SafeRelativeNames) {
+    const char *outside = "its name leads outside the destination";
+    const char *emptyPart =
+        "its name has an empty part (two backslashes in a row, or one at its end)";
     struct Case {
         const char *entry;
         const char *relative; // nullptr: refused
+        const char *reason;   // when refused
     } cases[] = {
-        {"a.txt", "a.txt"},      {"dir\\sub\\a.txt", "dir/sub/a.txt"},
-        {"..a\\b..", "..a/b.."}, {"", nullptr},
-        {"..", nullptr},         {"a\\..", nullptr},
-        {"a\\.\\b", nullptr},    {"\\a", nullptr},
-        {"/a", nullptr},         {"c:a", nullptr},
-        {"a\\", nullptr},
+        {"a.txt", "a.txt", nullptr},
+        {"dir\\sub\\a.txt", "dir/sub/a.txt", nullptr},
+        {"..a\\b..", "..a/b..", nullptr},
+        {"", nullptr, "its name is empty"},
+        {"..", nullptr, outside},
+        {"a\\..", nullptr, outside},
+        {"a\\.\\b", nullptr, "its name has a '.' part"},
+        {"\\a", nullptr, outside},
+        {"/a", nullptr, outside},
+        {"c:a", nullptr, outside},
+        {"a\\", nullptr, emptyPart},
+        {"a\\\\b", nullptr, emptyPart},
     };
     for (const Case &c : cases) {
         std::string relative;
-        bool ok = outputfiles::safeRelativeName(c.entry, &relative);
+        const char *reason = "unset";
+        bool ok = outputfiles::safeRelativeName(c.entry, &relative, &reason);
         EXPECT_EQ(ok, c.relative != nullptr) << c.entry;
         if (ok && c.relative) {
             EXPECT_EQ(relative, c.relative);
+            EXPECT_EQ(reason, nullptr);
+        } else {
+            EXPECT_STREQ(reason, c.reason) << c.entry;
         }
     }
 }

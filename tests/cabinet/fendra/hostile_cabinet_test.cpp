@@ -410,7 +410,8 @@ TEST(HostileCabinets, BombOnASmallFileSystem) {
     Outcome outcome;
     runFrontEnd(true, s, outcome);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_NE(outcome.sink.messages.find("160000 bytes"), std::string::npos)
+    // 40,000 bytes take ten 4 KB blocks each.
+    EXPECT_NE(outcome.sink.messages.find("163840 bytes"), std::string::npos)
         << outcome.sink.messages;
     EXPECT_TRUE(fs::is_empty(s.out));
 }

@@ -318,3 +318,45 @@ TEST(FendraCreate, UsageErrorsExitWithTwo) {
         EXPECT_FALSE(fs::exists(dir / "out.cab")) << arguments;
     }
 }
+
+// A folder (or the file) swapped for a link to somewhere outside between
+// the walk and the read: without -L the read is refused, at every depth,
+// instead of storing the outside file's bytes under the walked name.
+TEST(FendraCreate, PartOfThePathSwappedForALinkAfterTheWalkIsNotFollowed) {
+    const char *swapped[] = {"src/sub", "src/sub/deeper", "src/sub/deeper/f.txt"};
+    for (const char *part : swapped) {
+        SCOPED_TRACE(part);
+        TempDir dir;
+        writeTree(dir, {{"sub/deeper/f.txt", text(100)}});
+        fs::create_directories(dir / "outside/deeper");
+        TempDir::write(dir / "outside/deeper/f.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+        fs::copy(dir / "outside/deeper/f.txt", dir / "outside/f.txt");
+        class Swapper : public NullProgress {
+        public:
+            Swapper(const TempDir &dir, std::string part) : dir_(dir), part_(std::move(part)) {}
+            void setStatus(const std::string &text) override {
+                if (text != dir_ / "src/sub/deeper/f.txt") return;
+                fs::rename(dir_ / part_, dir_ / "moved");
+                const std::string target = fs::path(part_).filename() == "f.txt" ? "f.txt"
+                                           : part_ == "src/sub"                  ? "."
+                                                                                 : "deeper";
+                fs::create_symlink(dir_ / ("outside/" + target), dir_ / part_);
+            }
+
+        private:
+            const TempDir &dir_;
+            std::string part_;
+        } progress(dir, part);
+        CreateOptions options;
+        options.cabinet = dir / "out.cab";
+        options.paths = {dir / "src"};
+        const CreateResult result = createCabinet(options, progress);
+        EXPECT_FALSE(result.ok);
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_EQ(result.problems[0], dir / "src/sub/deeper/f.txt" +
+                                          ": cannot be read: a symbolic link (or a file) stands "
+                                          "on its way since the walk, where a folder or the file "
+                                          "was; links are followed only with -L");
+        EXPECT_FALSE(fs::exists(dir / "out.cab"));
+    }
+}
