@@ -22,10 +22,6 @@ std::string local(const QString &path) {
     return path.toUtf8().toStdString();
 }
 
-bool isRegistryEntry(JournalEntry::Type type) {
-    return type == JournalEntry::Type::RegistryKey || type == JournalEntry::Type::RegistryValue;
-}
-
 // Makes `folder` (ending with '/') with mode 0700; it must not exist yet.
 int makePrivateFolder(const QString &folder) {
     QString path = folder;
@@ -94,9 +90,8 @@ bool InstallJournal::append(const JournalEntry &entry) {
 const JournalEntry *InstallJournal::find(const QString &path) const {
     using T = JournalEntry::Type;
     for (const JournalEntry &entry : entries_)
-        if (entry.path == path &&
-            (entry.type == T::Created || entry.type == T::Replaced || entry.type == T::Folder ||
-             entry.type == T::ScratchFolder))
+        if (entry.path == path && (entry.type == T::Created || entry.type == T::Replaced ||
+                                   entry.type == T::Folder || entry.type == T::ScratchFolder))
             return &entry;
     return nullptr;
 }
@@ -120,8 +115,7 @@ bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *e
         return false;
     };
     const std::optional<platform::EntryKind> existing = platform::entryKindOf(u16(path));
-    if (!existing)
-        return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
+    if (!existing) return append({JournalEntry::Type::Created, kind, path, {}}) || journalFailed();
     // Only a plain file can be kept and restored; a link or a folder in the way
     // fails the write instead of being followed or replaced.
     if (existing != platform::EntryKind::File) {
@@ -143,8 +137,7 @@ bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *e
     const QString kept =
         keepFolder_ + QString::number(++keptCount_) + u'-' + QFileInfo(path).fileName();
     if (!append({JournalEntry::Type::Replaced, kind, path, kept})) return journalFailed();
-    const int copied =
-        platform::copyFile(u16(path), u16(kept), platform::CopyMode::FailIfExists);
+    const int copied = platform::copyFile(u16(path), u16(kept), platform::CopyMode::FailIfExists);
     const std::optional<FileDigest> digest = copied == 0 ? digestOf(kept) : std::nullopt;
     if (!digest) {
         if (error)
@@ -184,6 +177,12 @@ int InstallJournal::makePath(const QString &folder) {
     return setup::makePath(folder);
 }
 
+bool InstallJournal::noteFoldersToRemove(const QStringList &folders) {
+    for (const QString &folder : folders)
+        if (!append({JournalEntry::Type::Folder, OwnedKind::File, folder, {}})) return false;
+    return true;
+}
+
 QString InstallJournal::makeScratchFolder(const QString &tempFolder, QString *error) {
     const QString folder = scratchFolderOf(tempFolder, header_.run);
     if (!append({JournalEntry::Type::ScratchFolder, OwnedKind::File, folder, {}})) {
@@ -210,8 +209,8 @@ bool InstallJournal::beforeRegistryChange(const platform::RegistryStore &store,
     return true;
 }
 
-QStringList InstallJournal::rollBack(const platform::SystemFolders &folders,
-                                     const InstallLog &log, platform::RegistryStore *registry) {
+QStringList InstallJournal::rollBack(const platform::SystemFolders &folders, const InstallLog &log,
+                                     platform::RegistryStore *registry) {
     const QStringList failures = rollBackJournal({header_, entries_}, folders, log, registry);
     close();
     entries_.clear();
@@ -227,6 +226,12 @@ bool InstallJournal::commit(const QStringList &keepCopies, const platform::Syste
         log.write(QStringLiteral("install: %1").arg(failure));
     close();
     return true;
+}
+
+void InstallJournal::leave() {
+    if (!file_.isOpen()) return;
+    file_.close();
+    platform::setTemporaryTag({});
 }
 
 void InstallJournal::close() {

@@ -56,6 +56,10 @@ public:
     // The run's private unpack folder in tempFolder (vorn-setup-RUN/), journalled
     // and then made; empty with the reason in *error when it cannot be.
     QString makeScratchFolder(const QString &tempFolder, QString *error);
+    // An uninstall, before it removes its record: the folders it is about to remove
+    // when empty, so that a kill after the record went still lets the next run
+    // finish them.
+    bool noteFoldersToRemove(const QStringList &folders);
     // Called before the module copy at `path` is unregistered, so that a rollback that
     // brings the copy back registers it again.
     bool noteUnregistration(const QString &path);
@@ -82,6 +86,9 @@ public:
     // Ends a run that changed nothing it must keep track of (an uninstall that ran to
     // its end, in success or failure): the journal is removed.
     void close();
+    // Ends this process's part of the run but leaves the journal, so that the next
+    // run of setup finishes the run (an uninstall that failed part-way).
+    void leave();
 
 private:
     bool append(const JournalEntry &entry);

@@ -2,6 +2,7 @@
 
 #include "journal_file.h"
 #include "journal_rollback.h"
+#include "owned_areas.h"
 #include "qt_text.h"
 #include "uninstall_run.h"
 
@@ -32,9 +33,8 @@ QString withFailures(QString message, const QStringList &failures, bool chinese)
 
 } // namespace
 
-RecoveryResult recoverInterruptedRun(const platform::SystemFolders &folders,
-                                     const InstallLog &log, Language language,
-                                     platform::RegistryStore *registry) {
+RecoveryResult recoverInterruptedRun(const platform::SystemFolders &folders, const InstallLog &log,
+                                     Language language, platform::RegistryStore *registry) {
     const QString journalPath = installJournalPath(qs(folders.stateFolder()));
     const bool chinese = language == Language::Chinese;
     const JournalRead read = readJournal(journalPath);
@@ -60,12 +60,22 @@ RecoveryResult recoverInterruptedRun(const platform::SystemFolders &folders,
         UninstallRun uninstall(folders, registry, log, language);
         QString error;
         if (uninstall.locate(journal.header.location, {}, {}, &error)) {
-            const UninstallResult result =
-                uninstall.run(journal.header.operation == JournalOperation::UninstallWithData,
-                              [](const QString &) {});
+            const UninstallResult result = uninstall.run(
+                journal.header.operation == JournalOperation::UninstallWithData,
+                [](const QString &) {}, false);
             failures = result.failures;
         } else if (QFile::exists(recordPathIn(journal.header.location))) {
             failures << error;
+        } else {
+            // Killed after its record went: only the empty folders were left to remove.
+            QStringList left;
+            for (const JournalEntry &entry : journal.entries)
+                if (entry.type == JournalEntry::Type::Folder) left << entry.path;
+            const OwnedAreas areas(journal.header.location, folders);
+            removeEmptyFolders(
+                left, areas, [](const Phrase &) {},
+                [&](const Phrase &failure) { failures << failure.in(language); },
+                [](const QString &, const Phrase &) {});
         }
         message = chinese ? QStringLiteral("上次卸载被中断，现已完成。")
                           : QStringLiteral("An interrupted uninstall was found and finished.");

@@ -127,6 +127,8 @@ constexpr Entry kStrings[] = {
     {452, u"could not restore the key %1", u"无法恢复注册表项 %1"},
     {453, u"its folder %1 is missing and could not be made again (%2)",
      u"其所在的文件夹 %1 已不存在，且无法重新创建（%2）"},
+    {454, u"the next run of setup tries once more to finish the uninstall",
+     u"下次运行 setup 时将再次尝试完成卸载"},
 };
 
 } // namespace

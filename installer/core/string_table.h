@@ -107,6 +107,8 @@ enum StringId : int {
     IdsCouldNotRestoreKey = 452,
     // Why a replaced file cannot be put back: a folder on its way is missing.
     IdsFolderNotMade = 453,
+    // A failed uninstall whose journal stays, so that the next run of setup retries it.
+    IdsUninstallRetried = 454,
 };
 
 // The text of `id` in `language`; an empty text for an id the table lacks.

@@ -106,7 +106,8 @@ bool UninstallRun::sharedWithAnotherProduct(const OwnedFile &file) {
 }
 
 UninstallResult UninstallRun::run(bool removeData,
-                                  const std::function<void(const QString &)> &report) {
+                                  const std::function<void(const QString &)> &report,
+                                  bool retryOnFailure) {
     UninstallResult result;
     const OwnedAreas areas(record_.location, folders_);
     const auto say = [&](const Phrase &line) {
@@ -205,11 +206,19 @@ UninstallResult UninstallRun::run(bool removeData,
     };
     undoRegistry([&](platform::Hive hive, const QString &key) { return !isEntry(hive, key); }, say,
                  failed, keep);
+    // A failed run keeps its journal, so that the next run of setup (after a full disk
+    // or an I/O error has passed) finishes it as it would a killed one; a run that is
+    // itself that retry lets it go, and the uninstall stays open to be run again.
+    const auto end = [&] {
+        if (result.ok() || !retryOnFailure) return journal.close();
+        journal.leave();
+        say({IdsUninstallRetried});
+    };
     if (!result.ok()) {
         // Something stays: the record, the uninstaller and the uninstall entry stay
         // with it, so that the uninstall can be run again and finish.
-        journal.close();
         say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
+        end();
         return result;
     }
     undoRegistry(isEntry, say, failed, keep);
@@ -218,11 +227,30 @@ UninstallResult UninstallRun::run(bool removeData,
             removeFile(file, areas, removeData, keptPaths, say, failed, keep);
 
     // The record itself, then every folder the installation made that is left empty.
+    // The folders are journalled first: once the record is gone, only the journal
+    // still names them.
+    if (!journal.noteFoldersToRemove(record_.folders)) {
+        failed({IdsCouldNotRemove, {recordPath, errorText(EIO)}});
+        end();
+        return result;
+    }
     if (::unlink(recordPath.toUtf8().constData()) == 0)
         say({IdsRemoved, {recordPath}});
     else if (errno != ENOENT)
         failed({IdsCouldNotRemove, {recordPath, errorText(errno)}});
-    QStringList folders = record_.folders;
+    removeEmptyFolders(record_.folders, areas, say, failed, keep);
+    if (result.ok())
+        say({IdsUninstallComplete});
+    else
+        say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
+    end();
+    return result;
+}
+
+void removeEmptyFolders(QStringList folders, const OwnedAreas &areas,
+                        const std::function<void(const Phrase &)> &say,
+                        const std::function<void(const Phrase &)> &failed,
+                        const std::function<void(const QString &, const Phrase &)> &keep) {
     std::sort(folders.begin(), folders.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : folders) {
@@ -238,12 +266,6 @@ UninstallResult UninstallRun::run(bool removeData,
         else
             failed({IdsCouldNotRemoveFolder, {folder, errorText(errno)}});
     }
-    journal.close();
-    if (result.ok())
-        say({IdsUninstallComplete});
-    else
-        say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
-    return result;
 }
 
 void UninstallRun::removeFile(const OwnedFile &file, const OwnedAreas &areas, bool removeData,

@@ -33,6 +33,13 @@ struct UninstallResult {
     bool ok() const { return failures.isEmpty(); }
 };
 
+// Removes each of `folders` that is empty, deepest first; a folder outside `areas` is
+// refused, one that still holds something is kept.
+void removeEmptyFolders(QStringList folders, const class OwnedAreas &areas,
+                        const std::function<void(const Phrase &)> &say,
+                        const std::function<void(const Phrase &)> &failed,
+                        const std::function<void(const QString &, const Phrase &)> &keep);
+
 class UninstallRun {
 public:
     // The lines the run reports, its result and its refusals are in `language`; the
@@ -49,8 +56,11 @@ public:
     const InstallRecord &record() const { return record_; }
     Language language() const { return language_; }
 
-    // Runs the uninstall; `report` receives one line per action.
-    UninstallResult run(bool removeData, const std::function<void(const QString &)> &report);
+    // Runs the uninstall; `report` receives one line per action. A run that fails
+    // leaves its journal for the next run of setup to finish, unless retryOnFailure is
+    // false (the recovery's own run, so that a fault that lasts is retried once only).
+    UninstallResult run(bool removeData, const std::function<void(const QString &)> &report,
+                        bool retryOnFailure = true);
 
 private:
     using Say = std::function<void(const Phrase &)>;

@@ -209,10 +209,12 @@ TEST_F(TransactionTest, InterruptedUninstallsEndAsCompleteOnes) {
             EXPECT_TRUE(recovered.ok) << recovered.message.toStdString();
             EXPECT_FALSE(recovered.message.isEmpty());
         } else {
-            // Without the registry the recorded keys cannot be undone: the run fails
-            // and keeps what it needs to be run again.
+            // Without the registry the recorded keys cannot be undone: the run fails,
+            // keeps what it needs to be run again, and leaves its journal, so that the
+            // next run of setup retries it.
             const UninstallResult failed = uninstall(nullptr, true);
             EXPECT_FALSE(failed.ok());
+            EXPECT_TRUE(QFile::exists(installJournalPath(state)));
             EXPECT_TRUE(QFile::exists(uninstaller));
             EXPECT_TRUE(QFile::exists(installPath + "uninstall/record.txt"));
             EXPECT_FALSE(QFile::exists(installPath + "bin/tool")); // the rest went
@@ -222,8 +224,9 @@ TEST_F(TransactionTest, InterruptedUninstallsEndAsCompleteOnes) {
                                         uninstallKeyFor("Orvane\\VornTest").toStdU16String(),
                                         u"UninstallString", entry),
                       vorn::platform::RegStatus::Ok);
-            const UninstallResult again = uninstall(store.get(), true);
-            EXPECT_TRUE(again.ok()) << again.failures.join("\n").toStdString();
+            const RecoveryResult again = recoverInterruptedRun(env.folders, InstallLog(state, {}),
+                                                               Language::English, store.get());
+            EXPECT_TRUE(again.ok) << again.message.toStdString();
         }
         EXPECT_FALSE(QFile::exists(installJournalPath(state)));
         EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");

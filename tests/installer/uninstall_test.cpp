@@ -53,7 +53,10 @@ protected:
             lines << error;
             return {{}, {error}};
         }
-        return run.run(removeData, [this](const QString &line) { lines << line; });
+        // One run on its own: a failed one lets its journal go instead of leaving it
+        // for the next run of setup to retry (that is the transaction tests' part).
+        return run.run(
+            removeData, [this](const QString &line) { lines << line; }, false);
     }
 
     void expectOutsideIntact() {

@@ -221,9 +221,11 @@ SandboxState takeSandboxState(const SandboxLayout &layout) {
         else if (QFileInfo(path).fileName() == kRegistrationTrace)
             it.value() = mode + u' ' + registrationTraceContent(path);
     }
-    // The store file is made by the first run that opens it; what counts is its
-    // content, which follows as registry entries.
-    entries.remove(storeFile.mid(layout.root.size()));
+    // The store file is made by the first run that opens it, and a write-ahead log
+    // beside it is part of it until the next checkpoint; what counts is the content,
+    // which follows as registry entries.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        entries.remove(storeFile.mid(layout.root.size()) + QLatin1String(suffix));
     addRegistryEntries(layout, storeFile, entries);
     return entries;
 }

@@ -10,8 +10,8 @@
 //   - a run that exits 0 must have left the "after" state;
 //   - any other run is followed by a recovery (`setup --recover --unattended`, or, in a
 //     setup without it, an uninstall of a folder that does not exist, since every run
-//     first finishes an interrupted one), which must leave "before" or "after"; then
-//     the scenario runs once more, which must exit 0 and leave "after".
+//     first finishes an interrupted one), which must leave "before" or "after"; from
+//     "before" the scenario runs once more, which must exit 0 and leave "after".
 // States are whole-sandbox pictures (sandbox_state.h). Every run happens in the same
 // sandbox folder, so that absolute paths written into files and the registry agree with
 // the references.
@@ -232,6 +232,13 @@ protected:
                         .arg(faulty.describe(), recovery.describe(),
                              nearerBefore ? QStringLiteral("before") : QStringLiteral("after")),
                     nearerBefore ? fromBefore : fromAfter);
+            }
+            // Recovered to "after": the run had passed its point of no return, and the
+            // recovery finished it; there is nothing left to run again.
+            if (fromAfter.isEmpty()) {
+                if (!world.mediaUnchanged())
+                    return failed(QStringLiteral("setup wrote into its medium"));
+                return std::nullopt;
             }
             const RunResult again = world.runner->run(program, arguments);
             if (!again.succeeded())
