@@ -101,12 +101,18 @@ void importRegistry(InstallEngine &engine, const QString &installPath) {
     if (engine.stopped()) return;
 
     const QString key = productKeyFor(engine.config().folder);
+    // The key is opened, not created: the registry block is expected to make it.
+    // Without it the installation folder is not recorded there, and that is no failure;
+    // a store that cannot be read is one.
+    platform::RegValue current;
+    if (env.registry && env.registry->queryValue(platform::Hive::LocalMachine, u16(key), u"",
+                                                 current) == platform::RegStatus::StoreError)
+        return engine.fail(QStringLiteral("reading HKEY_LOCAL_MACHINE\\%1: %2")
+                               .arg(key, QString::fromStdString(env.registry->lastError())));
     auto productKey =
         env.registry
             ? platform::RegistryKey::open(*env.registry, platform::Hive::LocalMachine, u16(key))
             : std::nullopt;
-    // The key is opened, not created: the registry block is expected to make it.
-    // Without it the installation folder is not recorded there, and that is no failure.
     if (!productKey) {
         env.log.write(QStringLiteral("install: no key HKEY_LOCAL_MACHINE\\%1; the installation "
                                      "folder is not recorded there")

@@ -179,6 +179,16 @@ UninstallResult UninstallRun::run(bool removeData,
             say({IdsNoKeptCopy, {replaced.path}});
             continue;
         }
+        // With the data, the product's own data files that an earlier installation
+        // left behind go too: their kept copies are never put back into a removal.
+        if (removeData && isUserData(replaced.path)) {
+            if (::unlink(replaced.keptAt.toUtf8().constData()) == 0)
+                say({IdsRemoved, {replaced.keptAt}});
+            else
+                failed({IdsCouldNotRemove, {replaced.keptAt, errorText(errno)}});
+            ::rmdir(QFileInfo(replaced.keptAt).absolutePath().toUtf8().constData());
+            continue;
+        }
         if (keptPaths.contains(replaced.path) || exists(replaced.path)) {
             keep(replaced.keptAt, {IdsEarlierFile, {replaced.path}});
             continue;
@@ -222,6 +232,12 @@ UninstallResult UninstallRun::run(bool removeData,
         return result;
     }
     undoRegistry(isEntry, say, failed, keep);
+    if (!result.ok()) {
+        // The entry is still (partly) there: so are the record and the uninstaller.
+        say({IdsUninstallIncomplete, {QString::number(result.failures.size())}});
+        end();
+        return result;
+    }
     for (const OwnedFile &file : last)
         if (file.path != recordPath)
             removeFile(file, areas, removeData, keptPaths, say, failed, keep);
@@ -286,7 +302,8 @@ void UninstallRun::removeFile(const OwnedFile &file, const OwnedAreas &areas, bo
     // A file that replaced an earlier one goes only as installed, even with the data:
     // once a failed uninstall put the earlier file back, running it again must not
     // take that one away.
-    const bool replacedOne = replacedPaths_.contains(file.path);
+    const bool replacedOne =
+        replacedPaths_.contains(file.path) && !(removeData && isUserData(file.path));
     const bool needsContent = !removeData || file.kind == OwnedKind::Module || replacedOne;
     if (needsContent && !digest() &&
         platform::entryKindOf(u16(file.path)) == platform::EntryKind::File)
@@ -357,7 +374,8 @@ void UninstallRun::undoRegistry(const std::function<bool(platform::Hive, const Q
     for (const CreatedKey &key : keys) {
         if (!which(key.hive, key.key)) continue;
         const QString where = qs(platform::hiveName(key.hive)) + u'\\' + key.key;
-        if (!registry_->keyExists(key.hive, u16(key.key))) continue;
+        // Only a stored key: the keys the system folders answer for exist without one.
+        if (!keyIsStored(*registry_, key.hive, key.key)) continue;
         if (!registry_->values(key.hive, u16(key.key)).empty() ||
             !registry_->subKeys(key.hive, u16(key.key)).empty()) {
             keep(where, {IdsKeyInUse});

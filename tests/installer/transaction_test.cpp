@@ -10,6 +10,7 @@
 #include "uninstall_entry.h"
 #include "uninstall_run.h"
 
+#include <QDirIterator>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,4 +258,33 @@ TEST_F(TransactionTest, RemovingTheDataRemovesKeptDatabasesToo) {
     EXPECT_TRUE(result.kept.isEmpty()) << result.kept.join("\n").toStdString();
     EXPECT_FALSE(lines.filter("restored").filter(".mdb").size()) << lines.join("\n").toStdString();
     EXPECT_EQ(snapshotDifference(treeSnapshot(sandbox.path(), skip), before), "");
+}
+
+// Data that an earlier uninstall kept (the user's choice then) is the product's all the
+// same: a later installation over it keeps copies of it, and removing that one with its
+// data puts none of them back.
+TEST_F(TransactionTest, RemovingTheDataAfterAReinstallPutsNoEarlierDataBack) {
+    ASSERT_TRUE(run().isEmpty());
+    registry.reset();
+    {
+        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+        ASSERT_TRUE(uninstall(store.get(), false).ok());
+    }
+    ASSERT_TRUE(QFile::exists(installPath + "vornsetting.tvo")); // kept as the user's
+    prompts.databaseAnswers = {DatabaseAnswer{true, false}};
+    ASSERT_TRUE(run().isEmpty());
+    registry.reset();
+    auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+    QStringList lines;
+    const UninstallResult result =
+        uninstall(store.get(), true, [&](const QString &line) { lines << line; });
+    EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("restored").filter(installPath).isEmpty())
+        << lines.join("\n").toStdString();
+    QStringList files;
+    QDirIterator it(installPath, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    EXPECT_TRUE(files.isEmpty()) << files.join("\n").toStdString();
+    EXPECT_TRUE(QDir(sandbox.tempFolder()).isEmpty());
 }
