@@ -196,6 +196,10 @@ fi
 [ ! -e "$DIR/uninstall/record.txt" ] || fail "broken: an install record was left"
 
 # --- 5. upgrade from a medium copied from the controller ----------------------
+# Into a fresh folder, so that the removal with remove_data below meets only
+# what these installations made (the first folder still holds the user data
+# kept above).
+DIR="$SB/opt2/VornTest"
 play up-a present "$SB/medium-a"
 expect_play up-a 0 n
 play up-b present "$SB/target-medium-b" "vorntest_medium_src: '$SB/controller-medium-b'"
