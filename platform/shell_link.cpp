@@ -56,13 +56,30 @@ std::string quoteExecWord(const std::string &word) {
     return out;
 }
 
-// Splits the arguments text at blanks, keeping double-quoted runs together.
+// Splits the arguments text into words as a command line is read: blanks part
+// words, double quotes group a run, and backslashes count only before a quote (2n of
+// them and a quote: n backslashes and a grouping quote; 2n + 1: n and a literal
+// quote), so that quoteArgument's words come back exactly.
 std::vector<std::string> splitArguments(const std::string &text) {
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, any = false;
-    for (char c : text) {
-        if (c == '"') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            std::size_t run = 0;
+            while (i + run < text.size() && text[i + run] == '\\')
+                ++run;
+            if (i + run < text.size() && text[i + run] == '"') {
+                word.append(run / 2, '\\');
+                if (run % 2) word.push_back('"');
+                i += run - (run % 2 ? 0 : 1); // an even run leaves the quote to group
+            } else {
+                word.append(run, '\\');
+                i += run - 1;
+            }
+            any = true;
+        } else if (c == '"') {
             quoted = !quoted;
             any = true;
         } else if ((c == ' ' || c == '\t') && !quoted) {
@@ -84,6 +101,24 @@ std::string baseName(const std::string &path) {
 }
 
 } // namespace
+
+std::u16string quoteArgument(const std::u16string &word) {
+    std::u16string out = u"\"";
+    std::size_t backslashes = 0;
+    for (char16_t c : word) {
+        if (c == u'\\') {
+            ++backslashes;
+        } else {
+            // Backslashes before a quote are doubled, and the quote escaped.
+            if (c == u'"') out.append(backslashes + 1, u'\\');
+            backslashes = 0;
+        }
+        out.push_back(c);
+    }
+    out.append(backslashes, u'\\'); // before the closing quote, doubled too
+    out.push_back(u'"');
+    return out;
+}
 
 std::u16string launcherPathFor(const std::u16string &linkPath) {
     std::u16string base = linkPath;

@@ -26,6 +26,10 @@ struct ShellLink {
     std::u16string windowClass{}; // StartupWMClass=: the class of the program's window
 };
 
+// One word of a link's arguments, quoted so that it stays one word, whatever it
+// holds (blanks, quotes, backslashes): what launchers read back is the word itself.
+std::u16string quoteArgument(const std::u16string &word);
+
 // The launcher file name for a link file path.
 std::u16string launcherPathFor(const std::u16string &linkPath);
 

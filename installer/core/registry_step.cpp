@@ -47,17 +47,31 @@ bool journalScriptChanges(InstallEngine &engine, const QByteArray &script) {
 } // namespace
 
 QByteArray registryScriptFrom(const QByteArray &setupIni) {
-    const QString header = QStringLiteral("[REGISTER]");
-    const QByteArray needle(reinterpret_cast<const char *>(header.utf16()), header.size() * 2);
-    // The text is UTF-16: only matches on a character boundary count.
-    qsizetype at = setupIni.indexOf(needle);
-    while (at >= 0 && at % 2 != 0)
-        at = setupIni.indexOf(needle, at + 1);
-    if (at < 0) return {};
-    const qsizetype start = std::min(setupIni.size(), at + 12 * 2);
-    QByteArray script("\xFF\xFE", 2);
-    script += setupIni.mid(start);
-    return script;
+    // setup.ini is UTF-16: the block starts on the line after its section header, a
+    // line that reads "[REGISTER]" once trimmed, as the profile reader finds sections.
+    // "[REGISTER]" inside a comment or a value is no header.
+    const qsizetype units = setupIni.size() / 2;
+    // Little-endian unit for unit (fromUtf16 would drop the byte-order mark and shift
+    // the offsets).
+    QString text(units, Qt::Uninitialized);
+    for (qsizetype i = 0; i < units; ++i)
+        text[i] = QChar(char16_t(uchar(setupIni[2 * i]) | uchar(setupIni[2 * i + 1]) << 8));
+    qsizetype lineStart = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (lineStart < text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0) lineEnd = text.size();
+        const QString line = text.mid(lineStart, lineEnd - lineStart).trimmed();
+        if (line.startsWith(u'[') && line.indexOf(u']') > 0 &&
+            line.mid(1, line.indexOf(u']') - 1)
+                    .trimmed()
+                    .compare(QLatin1String("REGISTER"), Qt::CaseInsensitive) == 0) {
+            QByteArray script("\xFF\xFE", 2);
+            script += setupIni.mid(std::min(setupIni.size(), (lineEnd + 1) * 2));
+            return script;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return {};
 }
 
 QString productKeyFor(const QString &folder) {

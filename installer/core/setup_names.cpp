@@ -46,7 +46,15 @@ QString refusedLinkMessage(const QString &section, const QString &key, const QSt
     const qsizetype semicolon = value.indexOf(u';');
     const QString target = refusedNameMessage(section, key, value.left(semicolon));
     if (!target.isEmpty() || semicolon < 0) return target;
-    return refusedNameMessage(section, key, value.mid(semicolon + 1));
+    const QString name = value.mid(semicolon + 1);
+    if (QString unsafe = refusedNameMessage(section, key, name); !unsafe.isEmpty()) return unsafe;
+    // A desktop launcher lies on the desktop itself: a folder there would be the
+    // user's, which the uninstall could not tell from one of the product's.
+    if (key.startsWith(QLatin1String("D_LNK")) && toSlashes(name).contains(u'/'))
+        return QStringLiteral("setup.ini: [%1] %2 \"%3\" is refused: a desktop launcher "
+                              "cannot be in a folder")
+            .arg(section, key, toSlashes(name));
+    return {};
 }
 
 QStringList refusedSetupNames(const SetupConfig &config) {

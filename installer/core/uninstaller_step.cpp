@@ -45,7 +45,9 @@ void installUninstaller(InstallEngine &engine, const QString &installPath) {
     platform::ShellLink link;
     link.target = u16(program);
     link.workingFolder = u16(uninstallFolderIn(installPath));
-    link.arguments = u16(QStringLiteral("--uninstall --dir \"%1\"").arg(installPath));
+    // The folder is one word, whatever it holds: a quote in its name must not end
+    // the word and add options of its own.
+    link.arguments = u"--uninstall --dir " + platform::quoteArgument(u16(installPath));
     if (const int error = platform::saveShellLink(u16(linkPath), link); error != 0)
         return engine.fail(QStringLiteral("creating the uninstall launcher %1 failed: %2")
                                .arg(linkPath, errorText(error)));

@@ -125,6 +125,15 @@ TEST(RegistryStep, ScriptIsTheBlockAfterTheHeaderWithAMark) {
         vorn::packager::utf16LeText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n", true);
     EXPECT_EQ(script, QByteArray(expected.data(), qsizetype(expected.size())));
     EXPECT_TRUE(registryScriptFrom("[REGISTER]\r\nnot UTF-16").isEmpty());
+    // The header is a section header line, not the text anywhere: a comment or a value
+    // that mentions it starts no block.
+    const std::string mentioned = vorn::packager::utf16LeText(
+        "; the [REGISTER] block follows\n[Product]\nNote=see [REGISTER]\n  [register]  \n"
+        "REGEDIT4\n",
+        true);
+    const std::string block = vorn::packager::utf16LeText("REGEDIT4\n", true);
+    EXPECT_EQ(registryScriptFrom(QByteArray(mentioned.data(), qsizetype(mentioned.size()))),
+              QByteArray(block.data(), qsizetype(block.size())));
     EXPECT_EQ(productKeyFor("ProductDir/"), "SOFTWARE\\ProductDir\\");
     EXPECT_EQ(productKeyFor("Maker/Tools/"), "SOFTWARE\\Maker\\Tools\\");
 }
@@ -161,7 +170,8 @@ TEST(SetupNames, OnlyNamesThatStayBelowTheirFolderPass) {
 TEST(SetupNames, StartUpListsEveryRefusedValue) {
     SetupFolder setup;
     setup.writeIni("[English]\nProgramLnk=2\nP_LNK1=bin\\ok;Ok.lnk\nP_LNK2=..\\up;Up.lnk\n"
-                   "DesktopLnk=1\nD_LNK1=bin\\ok;C:\\Desk.lnk\nProgramLnkFolder=Maker\\..\\..\n"
+                   "DesktopLnk=2\nD_LNK1=bin\\ok;C:\\Desk.lnk\nD_LNK2=bin\\ok;sub\\Deep.lnk\n"
+                   "ProgramLnkFolder=Maker\\..\\..\n"
                    "[Product]\nDataFile=/abs.cab\nfolder=..\\Up\nRegModule=2\nModule1=ok.so\n"
                    "Module2=..\\..\\x.so\n");
     const SetupConfig config = readSetupConfig(setup.folder(), Language::English);
@@ -176,8 +186,12 @@ TEST(SetupNames, StartUpListsEveryRefusedValue) {
             "setup.ini: [English] P_LNK2 \"../up\" is refused: it has a \"..\" component",
             "setup.ini: [English] D_LNK1 \"C:/Desk.lnk\" is refused: it starts with a drive "
             "prefix",
+            "setup.ini: [English] D_LNK2 \"sub/Deep.lnk\" is refused: a desktop launcher cannot "
+            "be in a folder",
         }));
-    setup.writeIni("[English]\nProgramLnk=1\nP_LNK1=bin\\ok;Ok.lnk\n[Product]\nDataFile=a.cab\n"
-                   "folder=Maker\\Tools\n");
+    // A program-menu launcher may sit in a folder of the product's menu group.
+    setup.writeIni(
+        "[English]\nProgramLnk=1\nP_LNK1=bin\\ok;Sub\\Ok.lnk\n[Product]\nDataFile=a.cab\n"
+        "folder=Maker\\Tools\n");
     EXPECT_TRUE(refusedSetupNames(readSetupConfig(setup.folder(), Language::English)).isEmpty());
 }

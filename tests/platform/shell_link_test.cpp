@@ -49,6 +49,27 @@ TEST(ShellLink, LauncherTextQuotesTheTarget) {
                                                  "Terminal=false\n");
 }
 
+// A word quoted for the arguments comes back as that one word in the Exec line, however
+// it is made: a folder named with quotes cannot add options of its own.
+TEST(ShellLink, QuotedArgumentsStayOneWord) {
+    struct Case {
+        const char16_t *word;
+        const char *exec; // the Exec line's value for "/bin/setup --dir WORD"
+    };
+    const Case cases[] = {
+        {u"/opt/inst\" --remove-data --log \"x/",
+         "\"/bin/setup\" \"--dir\" \"/opt/inst\\\\\" --remove-data --log \\\\\"x/\""},
+        {u"C:\\dir\\", "\"/bin/setup\" \"--dir\" \"C:\\\\\\\\dir\\\\\\\\\""},
+        {u"two words", "\"/bin/setup\" \"--dir\" \"two words\""},
+        {u"", "\"/bin/setup\" \"--dir\" \"\""},
+    };
+    for (const Case &c : cases) {
+        ShellLink link{u"/bin/setup", u"", u"", u"--dir " + quoteArgument(c.word)};
+        const std::string text = launcherText(u"U", link);
+        EXPECT_NE(text.find(std::string("\nExec=") + c.exec + "\n"), std::string::npos) << text;
+    }
+}
+
 TEST(ShellLink, SavesAnExecutableValidLauncherAndReplacesAnOldOne) {
     TempFolder dir;
     dir.write("Tool.desktop", "old content");
