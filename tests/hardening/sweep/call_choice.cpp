@@ -25,6 +25,12 @@ std::uint32_t seedOf(const QString &name) {
 
 CallChoice CallChoice::fromEnvironment() {
     CallChoice choice;
+#ifdef VORN_SWEEP_FIRST_CALL_ONLY
+    choice.listed.push_back(1); // a sanitizer build's smoke run; VORN_SWEEP_AT overrides it
+    if (qEnvironmentVariableIsSet("VORN_SWEEP_AT") || qEnvironmentVariableIsSet("VORN_SWEEP") ||
+        qEnvironmentVariableIsSet("VORN_SWEEP_STRIDE"))
+        choice.listed.clear();
+#endif
     for (const QString &number :
          qEnvironmentVariable("VORN_SWEEP_AT").split(u',', Qt::SkipEmptyParts))
         if (const long at = number.trimmed().toLong(); at > 0) choice.listed.push_back(at);

@@ -7,6 +7,8 @@
 //   VORN_SWEEP=full     every call
 //   VORN_SWEEP_STRIDE=K every K-th call: 1, 1 + K, 1 + 2K, ...
 //   VORN_SWEEP_AT=N,M   just these calls (to look at one case again)
+// A sanitizer build (VORN_SWEEP_FIRST_CALL_ONLY) hits the first call only, unless one
+// of these variables is set.
 
 #include <QString>
 #include <vector>
