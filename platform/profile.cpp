@@ -62,6 +62,7 @@ ProfileFile ProfileFile::parse(const std::string &fileBytes, Language narrowLang
 template <typename Map>
 const typename Map::mapped_type *ProfileFile::find(const Map &map,
                                                    const std::u16string &name) const {
+    if (map.empty()) return nullptr; // it may have no slots at all
     const std::u16string wanted = foldCase(trimBlanks(name));
     const std::size_t slot = map.bucket(wanted);
     for (auto it = map.cbegin(slot); it != map.cend(slot); ++it) {

@@ -29,6 +29,7 @@ public:
     // be the list this index has served so far, as it is now.
     const Entry *find(const QList<Entry> &entries, const QString &path) const {
         catchUp(entries);
+        if (positions_.empty()) return nullptr; // it may have no slots at all
         const std::size_t bucket = positions_.bucket(path);
         for (auto it = positions_.cbegin(bucket); it != positions_.cend(bucket); ++it) {
             ++probes_;
