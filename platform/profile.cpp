@@ -35,7 +35,9 @@ ProfileFile ProfileFile::load(const std::u16string &path) {
 
 ProfileFile ProfileFile::parse(const std::string &fileBytes, Language narrowLanguage) {
     ProfileFile profile;
-    Section *current = nullptr;
+    // The section the key lines go to; none before the first header, and none in a
+    // repeated section, whose keys are never consulted.
+    Keys *current = nullptr;
     for (const std::u16string &raw : splitLines(decodeTextFile(fileBytes, narrowLanguage))) {
         std::u16string line = trim(raw);
         if (line.empty() || line.front() == u';') continue;
@@ -43,36 +45,44 @@ ProfileFile ProfileFile::parse(const std::string &fileBytes, Language narrowLang
             std::size_t close = line.find(u']');
             std::u16string name = trim(
                 line.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1));
-            profile.sections_.push_back(Section{name, {}});
-            current = &profile.sections_.back();
+            const auto [section, first] = profile.sections_.try_emplace(foldCase(name));
+            current = first ? &section->second : nullptr;
             continue;
         }
         std::size_t eq = line.find(u'=');
         if (!current || eq == std::u16string::npos) continue;
-        current->entries.emplace_back(trim(line.substr(0, eq)), unquote(trim(line.substr(eq + 1))));
+        current->try_emplace(foldCase(trim(line.substr(0, eq))),
+                             unquote(trim(line.substr(eq + 1))));
     }
     return profile;
 }
 
-const ProfileFile::Section *ProfileFile::findSection(const std::u16string &section) const {
-    std::u16string wanted = trim(section);
-    for (const Section &s : sections_)
-        if (equalsIgnoreCase(s.name, wanted)) return &s;
+// The entry of `map` under the folded, trimmed `name`, counting the stored names of
+// its hash slot that it is compared with.
+template <typename Map>
+const typename Map::mapped_type *ProfileFile::find(const Map &map,
+                                                   const std::u16string &name) const {
+    if (map.empty()) return nullptr; // it may have no slots at all
+    const std::u16string wanted = foldCase(trimBlanks(name));
+    const std::size_t slot = map.bucket(wanted);
+    for (auto it = map.cbegin(slot); it != map.cend(slot); ++it) {
+        ++probes_;
+        if (it->first == wanted) return &it->second;
+    }
     return nullptr;
 }
 
 bool ProfileFile::hasSection(const std::u16string &section) const {
-    return findSection(section) != nullptr;
+    return find(sections_, section) != nullptr;
 }
 
 std::optional<std::u16string> ProfileFile::value(const std::u16string &section,
                                                  const std::u16string &key) const {
-    const Section *s = findSection(section);
-    if (!s) return std::nullopt;
-    std::u16string wanted = trim(key);
-    for (const auto &[k, v] : s->entries)
-        if (equalsIgnoreCase(k, wanted)) return v;
-    return std::nullopt;
+    const Keys *keys = find(sections_, section);
+    if (!keys) return std::nullopt;
+    const std::u16string *v = find(*keys, key);
+    if (!v) return std::nullopt;
+    return *v;
 }
 
 std::u16string ProfileFile::getString(const std::u16string &section, const std::u16string &key,

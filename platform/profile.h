@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace vorn::platform {
 
@@ -49,13 +49,23 @@ public:
     std::uint32_t getInt(const std::u16string &section, const std::u16string &key,
                          std::uint32_t defaultValue) const;
 
+    // Stored names that lookups compared with a wanted one so far: the tests that hold
+    // a lookup to constant work read it. Not synchronised; a profile is read by one
+    // thread at a time.
+    std::size_t probes() const { return probes_; }
+
 private:
-    struct Section {
-        std::u16string name;
-        std::vector<std::pair<std::u16string, std::u16string>> entries; // key, value
-    };
-    const Section *findSection(const std::u16string &section) const;
-    std::vector<Section> sections_;
+    // Both levels are hashed by the case-folded name, so that a lookup costs the same
+    // in a section of 60,000 keys as in one of ten: the installer asks for numbered
+    // keys one by one, and a scan per key made a large setup.ini take minutes. Only
+    // the first of a repeated section or key is stored, the one that counts.
+    using Keys = std::unordered_map<std::u16string, std::u16string>; // folded key, value
+    using Sections = std::unordered_map<std::u16string, Keys>;       // folded name, keys
+    template <typename Map>
+    const typename Map::mapped_type *find(const Map &map, const std::u16string &name) const;
+
+    Sections sections_;
+    mutable std::size_t probes_ = 0;
 };
 
 // One-shot reads, the file read afresh each time (as the Windows calls do).

@@ -40,7 +40,7 @@ InstallJournal::~InstallJournal() {
 
 bool InstallJournal::open(const QString &journalPath, JournalOperation operation,
                           const QString &location, const QString &tempFolder, QString *error) {
-    entries_.clear();
+    forget();
     keptCount_ = 0;
     journalPath_ = journalPath;
     header_ = {newRunIdentity(), operation, location};
@@ -80,7 +80,18 @@ bool InstallJournal::open(const QString &journalPath, JournalOperation operation
     return true;
 }
 
+void InstallJournal::forget() {
+    entries_.clear();
+    firstChange_.clear();
+    lastWrote_.clear();
+}
+
 bool InstallJournal::append(const JournalEntry &entry) {
+    using T = JournalEntry::Type;
+    if (entry.type == T::Created || entry.type == T::Replaced || entry.type == T::Folder ||
+        entry.type == T::ScratchFolder)
+        if (!firstChange_.contains(entry.path)) firstChange_.insert(entry.path, entries_.size());
+    if (entry.type == T::Wrote) lastWrote_.insert(entry.path, entries_.size());
     entries_ << entry;
     const QByteArray line = journalLine(entry);
     // On the disk before the action it announces, or a kill could hide the action.
@@ -88,12 +99,8 @@ bool InstallJournal::append(const JournalEntry &entry) {
 }
 
 const JournalEntry *InstallJournal::find(const QString &path) const {
-    using T = JournalEntry::Type;
-    for (const JournalEntry &entry : entries_)
-        if (entry.path == path && (entry.type == T::Created || entry.type == T::Replaced ||
-                                   entry.type == T::Folder || entry.type == T::ScratchFolder))
-            return &entry;
-    return nullptr;
+    const auto at = firstChange_.constFind(path);
+    return at == firstChange_.cend() ? nullptr : &entries_[*at];
 }
 
 bool InstallJournal::noted(const JournalEntry &registryEntry) const {
@@ -103,9 +110,8 @@ bool InstallJournal::noted(const JournalEntry &registryEntry) const {
 }
 
 std::optional<FileDigest> InstallJournal::writtenDigest(const QString &path) const {
-    for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
-        if (it->type == JournalEntry::Type::Wrote && it->path == path) return it->digest;
-    return std::nullopt;
+    const auto at = lastWrote_.constFind(path);
+    return at == lastWrote_.cend() ? std::nullopt : entries_[*at].digest;
 }
 
 bool InstallJournal::beforeWrite(const QString &path, OwnedKind kind, QString *error) {
@@ -213,7 +219,7 @@ QStringList InstallJournal::rollBack(const platform::SystemFolders &folders, con
                                      platform::RegistryStore *registry) {
     const QStringList failures = rollBackJournal({header_, entries_}, folders, log, registry);
     close();
-    entries_.clear();
+    forget();
     return failures;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/system_folders.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -92,6 +93,8 @@ public:
 
 private:
     bool append(const JournalEntry &entry);
+    // Empties entries_ and its indexes.
+    void forget();
     const JournalEntry *find(const QString &path) const;
     bool noted(const JournalEntry &registryEntry) const;
 
@@ -100,6 +103,11 @@ private:
     JournalHeader header_;
     QString keepFolder_;
     QList<JournalEntry> entries_;
+    // Positions in entries_, by path, of the first entry that find() answers with and
+    // of the last "wrote" entry: both are asked once per file the run writes, and a
+    // scan of the journal for each made a large installation take minutes.
+    QHash<QString, qsizetype> firstChange_;
+    QHash<QString, qsizetype> lastWrote_;
     int keptCount_ = 0;
 };
 

@@ -81,9 +81,15 @@ bool readEntry(const QList<QString> &f, InstallRecord &r) {
 } // namespace
 
 const OwnedFile *InstallRecord::file(const QString &path) const {
-    for (const OwnedFile &owned : files)
-        if (owned.path == path) return &owned;
-    return nullptr;
+    return fileIndex_.find(files, path);
+}
+
+const ReplacedFile *InstallRecord::replacedFile(const QString &path) const {
+    return replacedIndex_.find(replaced, path);
+}
+
+std::size_t InstallRecord::pathProbes() const {
+    return fileIndex_.probes() + replacedIndex_.probes();
 }
 
 QString uninstallFolderIn(const QString &location) {

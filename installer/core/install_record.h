@@ -23,6 +23,7 @@
 // so that an uninstaller never acts on half of a record it does not understand.
 
 #include "file_digest.h"
+#include "path_index.h"
 
 #include "platform/registry.h"
 
@@ -79,8 +80,19 @@ struct InstallRecord {
     QList<CreatedKey> removedKeys; // keys that existed before and were deleted
     QList<ValueChange> values;
 
-    // The owned file at `path`, if the record has one.
+    // The owned file at `path`, if the record has one (the first, should it name
+    // the path twice).
     const OwnedFile *file(const QString &path) const;
+    // The replaced file at `path`, likewise.
+    const ReplacedFile *replacedFile(const QString &path) const;
+    // Stored paths that file() and replacedFile() compared with a wanted one so far:
+    // the tests that hold a lookup to constant work read it.
+    std::size_t pathProbes() const;
+
+private:
+    // files and replaced by path; they follow the lists as these grow.
+    PathIndex<OwnedFile> fileIndex_;
+    PathIndex<ReplacedFile> replacedIndex_;
 };
 
 // The record's place inside an installation folder (ending with '/'), and the

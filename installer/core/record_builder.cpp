@@ -4,6 +4,8 @@
 
 #include "platform/system.h"
 
+#include <QSet>
+
 namespace vorn::setup {
 namespace {
 
@@ -15,21 +17,25 @@ bool ownedBy(const InstallRecord &earlier, const QString &path) {
 
 } // namespace
 
-std::optional<QStringList> recordJournal(const InstallJournal &journal,
-                                         const QStringList &notOwned,
+std::optional<QStringList> recordJournal(const InstallJournal &journal, const QStringList &notOwned,
                                          const InstallRecord *earlier, InstallRecord &record,
                                          QString *error) {
     using T = JournalEntry::Type;
     QStringList keptCopies;
+    if (earlier) record.folders = earlier->folders;
+    // Asked once per journal entry, as record.folders grows.
+    QSet<QString> folders(record.folders.cbegin(), record.folders.cend());
     if (earlier) {
-        record.folders = earlier->folders;
         for (const ReplacedFile &replaced : earlier->replaced) {
             record.replaced << replaced;
             keptCopies << replaced.keptAt;
         }
     }
     for (const JournalEntry &e : journal.entries()) {
-        if (e.type == T::Folder && !record.folders.contains(e.path)) record.folders << e.path;
+        if (e.type == T::Folder && !folders.contains(e.path)) {
+            folders.insert(e.path);
+            record.folders << e.path;
+        }
         if ((e.type != T::Created && e.type != T::Replaced) || notOwned.contains(e.path)) continue;
         // A file journalled but not there any more was removed by the run (an upgrade's
         // dropped file); it is not the installation's now.
@@ -41,10 +47,7 @@ std::optional<QStringList> recordJournal(const InstallJournal &journal,
         }
         record.files << OwnedFile{e.kind, e.path, *digest};
         const bool ownedBefore = earlier && ownedBy(*earlier, e.path);
-        const bool alreadyReplaced =
-            std::any_of(record.replaced.cbegin(), record.replaced.cend(),
-                        [&](const ReplacedFile &r) { return r.path == e.path; });
-        if (e.type == T::Replaced && !ownedBefore && !alreadyReplaced) {
+        if (e.type == T::Replaced && !ownedBefore && !record.replacedFile(e.path)) {
             record.replaced << ReplacedFile{e.path, e.kept};
             keptCopies << e.kept;
         }

@@ -148,7 +148,7 @@ UninstallResult UninstallRun::run(bool removeData,
     replacedPaths_.clear();
     for (const ReplacedFile &replaced : record_.replaced)
         replacedPaths_.insert(replaced.path);
-    QStringList keptPaths;
+    QSet<QString> keptPaths; // asked once per replaced file
     QList<OwnedFile> last;
     for (const OwnedFile &file : record_.files) {
         if (lastOfAll(file.path)) {
@@ -285,7 +285,7 @@ void removeEmptyFolders(QStringList folders, const OwnedAreas &areas,
 }
 
 void UninstallRun::removeFile(const OwnedFile &file, const OwnedAreas &areas, bool removeData,
-                              QStringList &keptPaths, const Say &say, const Say &failed,
+                              QSet<QString> &keptPaths, const Say &say, const Say &failed,
                               const Keep &keep) {
     if (const Phrase why = areas.refuseFile(file.kind, file.path); !why.isEmpty())
         return failed({IdsRefused, {file.path}, {why}});

@@ -66,7 +66,7 @@ private:
     using Say = std::function<void(const Phrase &)>;
     using Keep = std::function<void(const QString &, const Phrase &)>;
     void removeFile(const OwnedFile &file, const class OwnedAreas &areas, bool removeData,
-                    QStringList &keptPaths, const Say &say, const Say &failed, const Keep &keep);
+                    QSet<QString> &keptPaths, const Say &say, const Say &failed, const Keep &keep);
     // Undoes the recorded registry changes of the keys that `which` accepts.
     void undoRegistry(const std::function<bool(platform::Hive, const QString &)> &which,
                       const Say &say, const Say &failed, const Keep &keep);

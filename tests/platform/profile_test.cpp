@@ -139,3 +139,31 @@ TEST(Profile, BrokenFilesDoNotBreakTheReader) {
             << c.what;
     }
 }
+
+// Every lookup must take a fixed amount of work however long its section is: a
+// lookup that scanned the section made a 60,000-key setup.ini take minutes to read.
+TEST(Profile, LookupsInAHugeSectionTakeConstantWork) {
+    const auto wide = [](const std::string &ascii) {
+        return std::u16string(ascii.begin(), ascii.end());
+    };
+    constexpr int kKeys = 60000;
+    std::string file = "[Product]\nP_LNK1=first wins\n[English]\n";
+    for (int n = 1; n <= kKeys; ++n)
+        file += "P_LNK" + std::to_string(n) + "=v" + std::to_string(n) + "\n";
+    file += "p_lnk7=a repeated key is ignored\n[english]\nP_LNK8=a repeated section too\n";
+    const ProfileFile profile = ProfileFile::parse(file);
+    // A lookup compares the section's name and the key's with the few stored names
+    // that share their hash slot, never with all of them.
+    constexpr std::size_t kMostProbesPerLookup = 8;
+    std::size_t lookups = 0;
+    for (int n = kKeys; n >= 1; --n) {
+        const std::string key = (n % 2 ? "p_lnk" : "P_LNK") + std::to_string(n);
+        ASSERT_EQ(profile.getString(u"english", wide(key), u"", 299),
+                  wide("v" + std::to_string(n)));
+        ++lookups;
+        ASSERT_LE(profile.probes(), kMostProbesPerLookup * lookups) << "after " << key;
+    }
+    EXPECT_EQ(profile.getString(u"English", u"P_LNK7", u"", 299), u"v7");
+    EXPECT_EQ(profile.getString(u"English", u"P_LNK8", u"", 299), u"v8");
+    EXPECT_EQ(profile.getString(u"PRODUCT", u"p_lnk1", u"", 299), u"first wins");
+}
