@@ -5,10 +5,10 @@
 #include "ground_dlg.h"
 #include "install_engine.h"
 #include "interrupted_run.h"
-#include "run_lock.h"
 #include "licence_text.h"
 #include "product_icon.h"
 #include "qt_text.h"
+#include "run_lock.h"
 #include "setup_dlg.h"
 #include "setup_names.h"
 #include "setup_options.h"
@@ -19,6 +19,7 @@
 #include "uninstall_window.h"
 #include "widget_prompts.h"
 
+#include "common/program_version.h"
 #include "platform/system.h"
 
 #include <QApplication>
@@ -43,6 +44,13 @@ int CSetupApp::run(int argc, char **argv) {
     }
     if (options->help) {
         out << setupUsage();
+        return 0;
+    }
+    if (options->version) {
+        const Language language = options->language.value_or(platform::languageInForce());
+        const SetupConfig config = readSetupConfig(qs(platform::programFolder()), language);
+        out << QString::fromStdString(versionLine("setup")) << '\n'
+            << productVersionLine(config) << Qt::endl;
         return 0;
     }
     if (!options->unattended && qEnvironmentVariableIsEmpty("DISPLAY") &&

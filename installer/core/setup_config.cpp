@@ -2,6 +2,7 @@
 
 #include "error_text.h"
 #include "folder_choice.h"
+#include "licence_text.h"
 #include "qt_text.h"
 
 #include <QStringList>
@@ -80,6 +81,18 @@ SetupConfig readSetupConfig(const QString &setupFolder, Language language) {
     config.folder =
         withTrailingSlash(toSlashes(ini.text(kProduct, QStringLiteral("folder"), kFolderLength)));
     return config;
+}
+
+QString productVersionLine(const SetupConfig &config) {
+    if (!config.iniError.isEmpty()) return config.iniError;
+    if (!config.iniFound) return QStringLiteral("no setup.ini in %1").arg(config.setupFolder);
+    const VersionParts parts = splitVersion(config.version);
+    const QString name = config.name.isEmpty() ? QStringLiteral("(no name)") : config.name;
+    return QStringLiteral("%1 %2.%3 build %4")
+        .arg(name)
+        .arg(parts.major)
+        .arg(parts.minor)
+        .arg(parts.build);
 }
 
 QString SetupIni::text(const QString &section, const QString &key, size_t maxLength) const {

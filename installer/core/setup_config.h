@@ -38,6 +38,10 @@ struct SetupConfig {
 // says why in iniError.
 SetupConfig readSetupConfig(const QString &setupFolder, Language language);
 
+// The product line of `setup --version`: "NAME VERSION" from setup.ini, with VERSION
+// as the licence shows it ("1.2 build 30405"), or why there is none.
+QString productVersionLine(const SetupConfig &config);
+
 // Key-by-key reads of setup.ini for the steps that run later, from the copy read at
 // start.
 class SetupIni {

@@ -32,6 +32,10 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
             options.help = true;
             continue;
         }
+        if (arg == QLatin1String("--version") || arg == QLatin1String("-V")) {
+            options.version = true;
+            continue;
+        }
         const bool takesValue = arg == QLatin1String("--lang") || arg == QLatin1String("--dir") ||
                                 arg == QLatin1String("--company") ||
                                 arg == QLatin1String("--email") || arg == QLatin1String("--tel") ||
@@ -72,7 +76,7 @@ std::optional<SetupOptions> parseSetupOptions(const QStringList &arguments, QStr
     if (options.recover && (options.uninstall || !options.dir.isEmpty()))
         return fail(QStringLiteral("--recover goes with neither --uninstall nor --dir"));
     if (options.unattended && !options.uninstall && !options.recover && options.dir.isEmpty() &&
-        !options.help)
+        !options.help && !options.version)
         return fail(QStringLiteral("--unattended needs --dir DIR"));
     if (options.removeData && !options.uninstall)
         return fail(QStringLiteral("--remove-data goes with --uninstall"));
@@ -86,6 +90,7 @@ QString setupUsage() {
         "             [--lang en|zh] [--databases keep|replace]\n"
         "       setup --uninstall [--unattended] [--dir DIR] [--remove-data]\n"
         "       setup --recover [--unattended]\n"
+        "       setup --help | --version\n"
         "every form also takes --log FILE: a copy of the log of what was done, and\n"
         "--wait SECONDS: how long an unattended run waits for another run of setup\n"
         "(default 60)\n"
@@ -103,7 +108,10 @@ QString setupUsage() {
         "--uninstall removes the installation in DIR (without --dir: the one the\n"
         "uninstall entry names) exactly as its install record says; testing-record\n"
         "databases, the settings file and files changed since are kept unless\n"
-        "--remove-data is given.\n");
+        "--remove-data is given.\n"
+        "\n"
+        "--version prints the version of setup and the name and version of the product\n"
+        "that setup.ini beside it describes.\n");
 }
 
 } // namespace vorn::setup

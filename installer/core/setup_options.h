@@ -5,6 +5,7 @@
 //         [--databases keep|replace]
 //   setup --uninstall [--unattended] [--dir DIR] [--remove-data]
 //   setup --recover [--unattended]
+//   setup --help | --version
 //   and --log FILE, --wait SECONDS with any of them
 
 #include "string_table.h"
@@ -19,6 +20,7 @@ struct SetupOptions {
     std::optional<Language> language;
     bool unattended = false;
     bool help = false;
+    bool version = false; // the installer's version and the product's from setup.ini
     QString dir;
     QString company, email, telephone;
     bool replaceDatabases = false;

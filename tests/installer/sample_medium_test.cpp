@@ -247,6 +247,37 @@ TEST_F(SampleMediumTest, BadCommandLinesAndBrokenMediaFail) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+TEST_F(SampleMediumTest, VersionNamesTheInstallerAndTheProductOfTheMedium) {
+    const QString installer = QStringLiteral("setup (VornTest) " VORN_PROJECT_VERSION);
+    struct Case {
+        QStringList arguments;
+        QString product;
+    };
+    const Case cases[] = {
+        {{"--version", "--lang", "en"}, "VornTest VRD Universal Testing Machine 1.2 build 30405"},
+        {{"-V", "--lang", "zh"}, "VRD系列 万能试验机 1.2 build 30405"},
+    };
+    for (const Case &c : cases) {
+        const SetupRun run = runSetup(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, installer + "\n" + c.product + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+    QFile::remove(medium + "setup.ini");
+    const SetupRun bare = runSetup({"--version"});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.out, installer + "\nno setup.ini in " + QDir(medium).canonicalPath() + "/\n");
+}
+
+// package-medium strips the programs it copies; the build keeps its own whole.
+TEST_F(SampleMediumTest, ProgramsOnTheMediumCarryNoDebugInformation) {
+    for (const char *program : {"setup", "regedit", "libvornFendra.so"}) {
+        QFile file(medium + program);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << program;
+        EXPECT_FALSE(file.readAll().contains(".debug_info")) << program;
+    }
+}
+
 TEST_F(SampleMediumTest, InstallsFromAMediumThatCannotBeWritten) {
     // A disc mounted below a folder whose name has a blank and Chinese characters.
     const QString disc = sandbox.path("media/安装 盘/");

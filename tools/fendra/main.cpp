@@ -6,6 +6,8 @@
 #include "name_display.h"
 #include "terminal_progress.h"
 
+#include "common/program_version.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,7 +21,7 @@ const char kUsage[] =
     "       fendra test CABINET [--encoding CP]\n"
     "       fendra extract CABINET [-d FOLDER] [-p] [--encoding CP] [PATTERN...]\n"
     "       fendra create CABINET [-m METHOD] [--max-size BYTES] [-C DIR] [-L] PATH...\n"
-    "       fendra --help\n"
+    "       fendra --help | --version\n"
     "\n"
     "  list     show the files of one cabinet: size, date, time, attributes,\n"
     "           compression method (with window bits) and name; --long also\n"
@@ -154,6 +156,10 @@ int main(int argc, char **argv) {
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version" || command == "-V") {
+        std::puts(vorn::versionLine("fendra").c_str());
         return 0;
     }
     if (command == "create") return runCreateCommand(argc - 2, argv + 2);

@@ -1,6 +1,7 @@
 #include "medium_builder.h"
 
 #include "cab_writer.h"
+#include "program_copy.h"
 
 #include "platform/profile.h"
 #include "platform/text_encoding.h"
@@ -66,7 +67,8 @@ std::string dataFileOf(const std::string &setupIniUtf8) {
     return platform::utf16ToUtf8(profile.getString(u"Product", u"DataFile", u"", 199));
 }
 
-bool buildMedium(const MediumSources &sources, std::string *error) {
+bool buildMedium(const MediumSources &sources, std::string *error,
+                 std::vector<std::string> *notes) {
     auto fail = [error](const std::string &message) {
         if (error) *error = message;
         return false;
@@ -118,9 +120,9 @@ bool buildMedium(const MediumSources &sources, std::string *error) {
             return fail("cannot write " + fs::path(licence).filename().string());
     }
     for (const std::string &program : sources.programs) {
-        fs::copy_file(program, out / fs::path(program).filename(),
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) return fail("cannot copy " + program + ": " + ec.message());
+        const ProgramCopy copy = copyProgramStripped(program, out / fs::path(program).filename());
+        if (!copy.ok) return fail(copy.error);
+        if (!copy.note.empty() && notes) notes->push_back(copy.note);
     }
     return true;
 }

@@ -3,12 +3,16 @@
 //   package-medium --ini setup.ini --payload DIR --out DIR
 //                  [--licence FILE]... [--program FILE]...
 //                  [--method stored|mszip|lzx:15..21|quantum:10..21]
+//   package-medium --help | --version
 
 #include "medium_builder.h"
+
+#include "common/program_version.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,13 +20,15 @@ void usage(FILE *to) {
     std::fputs("usage: package-medium --ini SETUP_INI --payload DIR --out DIR\n"
                "                      [--licence FILE]... [--program FILE]...\n"
                "                      [-m|--method METHOD]\n"
+               "       package-medium --help | --version\n"
                "SETUP_INI and the licence texts are UTF-8; on the medium they become\n"
                "UTF-16LE with CR LF. The payload tree becomes the cabinet named by\n"
                "[Product] DataFile, compressed with METHOD\n(",
                to);
     std::fputs(cabwriter::kCompressionMethodChoices, to);
     std::fputs("; default mszip).\n"
-               "Programs (setup, libvornFendra.so, regedit) are copied.\n",
+               "Programs (setup, libvornFendra.so, regedit) are copied, without their\n"
+               "debug information.\n",
                to);
 }
 
@@ -34,6 +40,10 @@ int main(int argc, char **argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-V") {
+            std::puts(vorn::versionLine("package-medium").c_str());
             return 0;
         }
         if (i + 1 >= argc) {
@@ -71,7 +81,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string error;
-    if (!vorn::packager::buildMedium(sources, &error)) {
+    std::vector<std::string> notes;
+    const bool built = vorn::packager::buildMedium(sources, &error, &notes);
+    for (const std::string &note : notes)
+        std::fprintf(stderr, "package-medium: %s\n", note.c_str());
+    if (!built) {
         std::fprintf(stderr, "package-medium: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,8 @@
 //   regedit FILE               the same
 //   regedit -e FILE [KEY]      export KEY (default: everything) to FILE
 //   regedit query KEY [NAME]   show a key, or one value of it ("" or @: default)
+//   regedit --help | --version
+#include "common/program_version.h"
 #include "common/replacing_file.h"
 #include "platform/registry_script.h"
 #include "platform/system_folders.h"
@@ -20,10 +22,25 @@ using namespace vorn::platform;
 
 namespace {
 
+const char kUsage[] = "usage: regedit [-s] FILE\n"
+                      "       regedit -e FILE [KEY]\n"
+                      "       regedit query KEY [NAME]\n"
+                      "       regedit --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "  [-s] FILE       import the registry script FILE (REGEDIT4 or \"Windows Registry\n"
+    "                  Editor Version 5.00\"); all of it or nothing\n"
+    "  -e FILE [KEY]   export KEY and its sub-keys (default: everything) to FILE,\n"
+    "                  as a version 5 script in UTF-16LE\n"
+    "  query KEY [NAME]  show KEY's values and sub-keys, or only the value NAME\n"
+    "                  (\"\" or @: the default value)\n"
+    "\n"
+    "The store is this user's ($XDG_STATE_HOME/vorn/registry.db), or the machine's\n"
+    "when run as root. Exit status 0 on success, 1 on failure, 2 for a usage error.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: regedit [-s] FILE\n"
-                         "       regedit -e FILE [KEY]\n"
-                         "       regedit query KEY [NAME]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -80,6 +97,14 @@ int query(const RegistryStore &store, const std::string &key, const std::string 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage();
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
+    if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+        std::puts(vorn::versionLine("regedit").c_str());
+        return 0;
+    }
 
     std::string error;
     std::unique_ptr<RegistryStore> store =
