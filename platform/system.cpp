@@ -174,16 +174,24 @@ void *Library::symbol(const char *name) const {
     return dlsym(handle_, name);
 }
 
-std::unique_ptr<Library> loadLibrary(const std::u16string &path, std::string *error) {
-    std::string file = narrow(path);
-    // A bare name would make dlopen search the system folders; a path is meant.
-    if (file.find('/') == std::string::npos) file = "./" + file;
-    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+// dlopen's search rules apply to `file`: a name without '/' is searched for.
+std::unique_ptr<Library> openLibrary(const std::string &file, std::string *error,
+                                     LibraryUnload unload) {
+    const int keep = unload == LibraryUnload::AtExit ? RTLD_NODELETE : 0;
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | keep);
     if (!handle) {
         if (error) *error = dlerror();
         return nullptr;
     }
     return std::unique_ptr<Library>(new Library(handle));
+}
+
+std::unique_ptr<Library> loadLibrary(const std::u16string &path, std::string *error,
+                                     LibraryUnload unload) {
+    std::string file = narrow(path);
+    // A bare name would make dlopen search the system folders; a path is meant.
+    if (file.find('/') == std::string::npos) file = "./" + file;
+    return openLibrary(file, error, unload);
 }
 
 std::u16string libraryFileName(const std::u16string &windowsName) {
@@ -194,17 +202,13 @@ std::u16string libraryFileName(const std::u16string &windowsName) {
     return u"lib" + base + u".so";
 }
 
-std::unique_ptr<Library> loadLibraryByName(const std::u16string &name, std::string *error) {
-    if (name.find(u'/') != std::u16string::npos) return loadLibrary(name, error);
+std::unique_ptr<Library> loadLibraryByName(const std::u16string &name, std::string *error,
+                                           LibraryUnload unload) {
+    if (name.find(u'/') != std::u16string::npos) return loadLibrary(name, error, unload);
     std::u16string file = libraryFileName(name);
     std::u16string beside = programFolder() + file;
-    if (pathExists(beside)) return loadLibrary(beside, error);
-    void *handle = dlopen(narrow(file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        if (error) *error = dlerror();
-        return nullptr;
-    }
-    return std::unique_ptr<Library>(new Library(handle));
+    if (pathExists(beside)) return loadLibrary(beside, error, unload);
+    return openLibrary(narrow(file), error, unload);
 }
 
 ProcessResult runProcessAndWait(const std::u16string &program,

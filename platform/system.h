@@ -55,6 +55,15 @@ std::optional<EntryKind> entryKindOf(const std::u16string &path);
 std::vector<FolderEntry> listFolder(const std::u16string &path, int *error = nullptr);
 
 // ---- libraries -------------------------------------------------------------
+// When a library's code goes away.
+enum class LibraryUnload {
+    WithTheObject, // when its Library object is destroyed
+    // Only when the process ends (RTLD_NODELETE): for a library that works on the
+    // caller's event loop, where a timer or object it left behind would otherwise
+    // run code that is no longer mapped.
+    AtExit,
+};
+
 class Library {
 public:
     ~Library(); // unloads
@@ -67,21 +76,21 @@ public:
     }
 
 private:
-    friend std::unique_ptr<Library> loadLibrary(const std::u16string &, std::string *);
-    friend std::unique_ptr<Library> loadLibraryByName(const std::u16string &, std::string *);
+    friend std::unique_ptr<Library> openLibrary(const std::string &, std::string *, LibraryUnload);
     explicit Library(void *handle) : handle_(handle) {}
     void *handle_;
 };
 
 // Loads a library by path (a name without '/' is taken in the current
 // folder, never searched for); nullptr (and the loader's message) on failure.
-std::unique_ptr<Library> loadLibrary(const std::u16string &path, std::string *error = nullptr);
+std::unique_ptr<Library> loadLibrary(const std::u16string &path, std::string *error = nullptr,
+                                     LibraryUnload unload = LibraryUnload::WithTheObject);
 
 // Loads by a Windows-style name: "X.dll" (any case of ".dll") is libX.so,
 // looked for in the program's own folder first and then by the system's
 // search. A name with a '/' is loaded as a path.
-std::unique_ptr<Library> loadLibraryByName(const std::u16string &name,
-                                           std::string *error = nullptr);
+std::unique_ptr<Library> loadLibraryByName(const std::u16string &name, std::string *error = nullptr,
+                                           LibraryUnload unload = LibraryUnload::WithTheObject);
 std::u16string libraryFileName(const std::u16string &windowsName); // "X.dll" → "libX.so"
 
 // ---- processes -------------------------------------------------------------

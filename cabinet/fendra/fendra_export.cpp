@@ -3,6 +3,14 @@
 // with a progress line on a terminal standard error, or silently. In every
 // case the reasons of failures are written to standard error, one line each,
 // for whoever runs the caller to read or log.
+//
+// Nothing of this library may outlive a call on the caller's event loop: the
+// caller may unload the library as soon as Fendra returns and then run its own
+// event loop (a message box reporting the result), where a timer, a posted event
+// or an object of ours would jump into code that is no longer mapped. So every
+// Qt object a call makes lives in the call's own frame and is destroyed, with the
+// events posted to it, before the call returns; nothing is left to deleteLater or
+// to a timer that Qt owns.
 #include "fendra.h"
 
 #include "extract_dialog.h"
@@ -43,13 +51,18 @@ int runInDialog(const std::string &cabinet, const std::string &destination) {
     LoggedProgress progress(dialog);
     ExtractDriver driver(progress, g_percentage);
     // Cancel can only end the dialog before the first tick; once the passes
-    // run, the dialog ends with their result.
-    QTimer::singleShot(200, &dialog, [&] {
+    // run, the dialog ends with their result. The timer is ours, destroyed on
+    // return: QTimer::singleShot's own timer outlived a dialog cancelled before
+    // the tick and fired after the caller had unloaded the library.
+    QTimer firstTick;
+    firstTick.setSingleShot(true);
+    QObject::connect(&firstTick, &QTimer::timeout, &dialog, [&] {
         if (driver.run(cabinet, destination))
             dialog.accept();
         else
             dialog.reject();
     });
+    firstTick.start(200);
     int result = dialog.exec() == QDialog::Accepted ? 1 : 0;
     g_percentage = driver.percentage();
     return result;

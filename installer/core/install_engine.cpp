@@ -29,8 +29,10 @@ namespace vorn::setup {
 int extractWithFendra(const std::string &cabinet, const std::string &destination, QString *why) {
     using FendraFunction = int (*)(const char *, const char *);
     std::string error;
+    // Kept mapped after the call: the library shows its window on our event loop, and
+    // anything of it still pending there must find its code when our loop runs it.
     const std::unique_ptr<platform::Library> library =
-        platform::loadLibraryByName(u"vornFendra.dll", &error);
+        platform::loadLibraryByName(u"vornFendra.dll", &error, platform::LibraryUnload::AtExit);
     if (!library) {
         if (why)
             *why = QStringLiteral("the extraction library vornFendra.dll is missing (%1)")

@@ -37,8 +37,8 @@ namespace vorn::setup {
 using Extractor = std::function<int(const std::string &cabinet, const std::string &destination)>;
 
 // The extractor in the library "vornFendra.dll" (libvornFendra.so beside the program),
-// loaded for the one call and unloaded again; 0 when the library or its export is
-// missing, with the reason in *why.
+// which stays loaded until the process ends; 0 when the library or its export is
+// missing or the extraction failed or was cancelled, with the reason in *why.
 int extractWithFendra(const std::string &cabinet, const std::string &destination,
                       QString *why = nullptr);
 

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 #include "temp_folder.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -132,6 +133,22 @@ TEST(Libraries, LoadByWindowsStyleNameFromTheProgramFolder) {
     TempFolder dir;
     dir.write("libbroken.so", "not an ELF file");
     EXPECT_FALSE(loadLibrary(dir.wide("libbroken.so")));
+}
+
+// A library loaded to stay keeps its code mapped after its Library object is gone;
+// an ordinary one is unloaded with it.
+TEST(Libraries, UnloadWithTheObjectOrAtExit) {
+    const std::string file = utf16ToUtf8(programFolder() + u"libvornPlatformProbe.so");
+    const auto mapped = [&file] {
+        void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(mapped()) << "an earlier test left the probe loaded";
+    ASSERT_TRUE(loadLibraryByName(u"vornPlatformProbe.dll"));
+    EXPECT_FALSE(mapped());
+    ASSERT_TRUE(loadLibraryByName(u"vornPlatformProbe.dll", nullptr, LibraryUnload::AtExit));
+    EXPECT_TRUE(mapped());
 }
 
 TEST(Processes, RunAndWait) {

@@ -1,6 +1,7 @@
 // The progress dialog inside a Qt GUI application: its texts, controls and
 // place, Fendra running in it (loaded as the installer loads it), and Cancel
-// before the work begins.
+// before the work begins, after which nothing of the library may be left on the
+// caller's event loop.
 #include "cab_writer.h"
 #include "dialog_geometry.h"
 #include "extract_dialog.h"
@@ -9,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <dlfcn.h>
 
 using namespace cabwriter;
@@ -105,6 +109,38 @@ TEST(FendraInDialog, CancelBeforeTheFirstTickExtractsNothing) {
     });
     EXPECT_EQ(fendra((dir / "set1.cab").c_str(), (dir / "out").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "out/a.txt"));
+}
+
+// The installer unloads the library as soon as Fendra returns and then runs its own
+// event loop (the message box that reports the failed extraction). Whatever the
+// library left there — a timer, a posted event, an object — would then run code that
+// is no longer mapped. The check runs in a child process of its own, where no other
+// test holds the library, so that dlclose really unmaps it; Escape cancels, as a user
+// does before the first tick.
+TEST(FendraInDialogDeathTest, CancelLeavesNothingOnTheCallersEventLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    writeCabinetFiles(smallSpec(), dir.str());
+    const std::string cabinet = dir / "set1.cab";
+    const std::string out = dir / "out";
+    EXPECT_EXIT(
+        {
+            void *handle = dlopen(VORN_FENDRA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (!handle) std::_Exit(10);
+            const auto fendra = reinterpret_cast<FendraFn>(dlsym(handle, "Fendra"));
+            QTimer::singleShot(20, [] {
+                if (QWidget *dialog = QApplication::activeModalWidget())
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            const int result = fendra(cabinet.c_str(), out.c_str());
+            dlclose(handle);
+            if (dlopen(VORN_FENDRA_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(11);
+            QEventLoop loop;
+            QTimer::singleShot(600, &loop, &QEventLoop::quit);
+            loop.exec();
+            std::_Exit(result == 0 && !std::filesystem::exists(dir / "out/a.txt") ? 0 : 12);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(FendraInDialog, NotACabinetReturnsZero) {
