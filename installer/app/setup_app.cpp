@@ -27,10 +27,16 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace vorn::setup {
 
 int CSetupApp::run(int argc, char **argv) {
+    // What setup installs is for every user of the machine: the folders it makes get
+    // 0755 and the files it writes their modes set outright, so neither a private
+    // administrator's umask (077) nor an open one (000) decides who may use or change
+    // the product.
+    ::umask(022);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -184,6 +184,41 @@ TEST_F(SampleMediumTest, UnattendedInstallPutsEverythingInPlace) {
     EXPECT_EQ(bytes.mid(product + 52, 4), QByteArray("\x45\xDC\x14\x06", 4));
 }
 
+// The modes of what is installed are the product's, whatever the administrator's umask:
+// nothing world-writable under 000, nothing private under 077.
+TEST_F(SampleMediumTest, ModesDoNotFollowTheUmask) {
+    const auto folders = vorn::platform::SystemFolders::fromProcess();
+    const QString modules = QString::fromStdU16String(folders.modulesFolder());
+    const QString fonts = QString::fromStdU16String(folders.fontFolder());
+    for (const mode_t mask : {mode_t(000), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const QString into =
+            sandbox.path(QStringLiteral("umask-%1/VornTest/").arg(mask, 3, 8, QChar(u'0')));
+        const mode_t previous = ::umask(mask);
+        const SetupRun run = runSetup({"--unattended", "--dir", into});
+        ::umask(previous);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const struct {
+            QString path;
+            mode_t mode;
+        } expected[] = {
+            {into, 0755},
+            {into + "bin", 0755},
+            {into + "bin/change", 0755},
+            {into + "uninstall/setup", 0755},
+            {into + "uninstall/record.txt", 0644},
+            {into + "data/records.mdb", 0644},
+            {modules + "vornprobe.so", 0755},
+            {fonts + "VornSymbol.TTC", 0644},
+        };
+        for (const auto &[path, mode] : expected) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0) << path.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, mode) << path.toStdString();
+        }
+    }
+}
+
 TEST_F(SampleMediumTest, RelativeDirIsTheCallersFolder) {
     const QString caller = sandbox.path("caller/");
     ASSERT_TRUE(QDir().mkpath(caller));
