@@ -99,9 +99,19 @@ int CSetupApp::run(int argc, char **argv) {
     std::string registryError;
     const std::unique_ptr<platform::RegistryStore> registry =
         platform::RegistryStore::openDefault(environment.folders, &registryError);
-    if (!registry)
-        err << "setup: the registry store cannot be opened: "
-            << QString::fromStdString(registryError) << Qt::endl;
+    // Without its store a run could neither record nor undo its registry changes:
+    // it would install a product with no uninstall entry and report success.
+    if (!registry) {
+        const QString message = QStringLiteral("the registry store cannot be opened: %1")
+                                    .arg(QString::fromStdString(registryError));
+        err << "setup: " << message << Qt::endl;
+        if (!options->unattended) {
+            QApplication app(argc, argv);
+            QApplication::setWindowIcon(productIcon());
+            QMessageBox::critical(nullptr, config.name, message);
+        }
+        return kExitFailed;
+    }
     environment.registry = registry.get();
     environment.registryEditor = setupFolder + QStringLiteral("regedit");
     environment.log = InstallLog(qs(environment.folders.stateFolder()), options->log);

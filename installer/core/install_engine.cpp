@@ -376,8 +376,15 @@ void InstallEngine::finishRecord(const InstallRequest &request,
     env_.log.write(QStringLiteral("install: recorded %1 files in %2")
                        .arg(record.files.size())
                        .arg(recordPath));
-    if (!journal_.commit(*keptCopies, env_.folders, env_.log))
+    QStringList leftovers;
+    if (!journal_.commit(*keptCopies, env_.folders, env_.log, &leftovers))
         fail(QStringLiteral("the install journal cannot be written; the run is not committed"));
+    else if (!leftovers.isEmpty())
+        // Installed, and not to be rolled back; but not as a clean run leaves the
+        // system until the next run of setup has removed what is left.
+        failures_ << QStringLiteral("the installation is complete, but the next run of setup "
+                                    "has to finish its clean-up: %1")
+                         .arg(leftovers.join(QStringLiteral("; ")));
 }
 
 } // namespace vorn::setup

@@ -224,13 +224,22 @@ QStringList InstallJournal::rollBack(const platform::SystemFolders &folders, con
 }
 
 bool InstallJournal::commit(const QStringList &keepCopies, const platform::SystemFolders &folders,
-                            const InstallLog &log) {
+                            const InstallLog &log, QStringList *leftovers) {
     for (const QString &copy : keepCopies)
         if (!append({JournalEntry::Type::Spare, OwnedKind::File, copy, {}})) return false;
     if (!append({JournalEntry::Type::Commit, OwnedKind::File, {}, {}})) return false;
-    for (const QString &failure : finishCommittedJournal({header_, entries_}, folders, log))
+    const QStringList left = finishCommittedJournal({header_, entries_}, folders, log);
+    for (const QString &failure : left)
         log.write(QStringLiteral("install: %1").arg(failure));
-    close();
+    if (leftovers) *leftovers = left;
+    // A clean-up that did not finish leaves the committed journal for the next run of
+    // setup to finish it.
+    if (!left.isEmpty())
+        leave();
+    else if (!close() && leftovers)
+        // The next run finds a committed journal, and only removes it.
+        *leftovers
+            << QStringLiteral("removing the journal %1: %2").arg(journalPath_, errorText(errno));
     return true;
 }
 
@@ -240,11 +249,12 @@ void InstallJournal::leave() {
     platform::setTemporaryTag({});
 }
 
-void InstallJournal::close() {
-    if (!file_.isOpen()) return;
+bool InstallJournal::close() {
+    if (!file_.isOpen()) return true;
     file_.close();
-    ::unlink(local(journalPath_).c_str());
+    const bool removed = ::unlink(local(journalPath_).c_str()) == 0 || errno == ENOENT;
     platform::setTemporaryTag({});
+    return removed;
 }
 
 } // namespace vorn::setup

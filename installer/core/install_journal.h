@@ -82,11 +82,13 @@ public:
     // to them), "commit" is synced, then every other kept copy and temporary file goes
     // and the journal is removed. False when the commit line could not be written:
     // the run is then still to be rolled back.
+    // *leftovers (when given) receives what of the clean-up failed; the journal then
+    // stays, committed, for the next run of setup to finish.
     bool commit(const QStringList &keepCopies, const platform::SystemFolders &folders,
-                const InstallLog &log);
+                const InstallLog &log, QStringList *leftovers = nullptr);
     // Ends a run that changed nothing it must keep track of (an uninstall that ran to
     // its end, in success or failure): the journal is removed.
-    void close();
+    bool close(); // false when the journal file could not be removed
     // Ends this process's part of the run but leaves the journal, so that the next
     // run of setup finishes the run (an uninstall that failed part-way).
     void leave();

@@ -1,8 +1,11 @@
 #include "install_record.h"
 
+#include "error_text.h"
 #include "record_fields.h"
 
 #include <QSaveFile>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vorn::setup {
 namespace {
@@ -178,6 +181,12 @@ bool writeRecord(const InstallRecord &record, const QString &path, QString *erro
     }
     if (!file.commit()) {
         if (error) *error = file.errorString();
+        return false;
+    }
+    // The file is made private and given its mode on the way; a failure there passes
+    // unseen, so the mode is set once more, and checked.
+    if (::chmod(path.toUtf8().constData(), 0644) != 0) {
+        if (error) *error = errorText(errno);
         return false;
     }
     return true;

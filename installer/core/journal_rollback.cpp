@@ -1,5 +1,6 @@
 #include "journal_rollback.h"
 
+#include "error_text.h"
 #include "module_step.h"
 #include "owned_areas.h"
 #include "qt_text.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,15 +137,24 @@ void removeTemporaryFiles(const QString &folder, const QString &run) {
 // Removes the keep folder's copies that are not spared, its temporary files, and the
 // folder itself once empty.
 // Copies in `stay` are the only content left of a file that could not be put back.
-void clearKeepFolder(const JournalScope &scope, const QList<JournalEntry> &entries,
-                     const QString &run, const QSet<QString> &stay = {}) {
+// Removes the kept copies that are no longer needed; the ones that could not be
+// removed, with the reason.
+QStringList clearKeepFolder(const JournalScope &scope, const QList<JournalEntry> &entries,
+                            const QString &run, const QSet<QString> &stay = {}) {
+    QStringList failures;
     for (const JournalEntry &e : entries)
         if (e.type == Type::Replaced && scope.isKeptCopy(e.kept) && !scope.spared(e.kept) &&
-            !stay.contains(e.kept) &&
-            platform::entryKindOf(u16(e.kept)) == Kind::File)
-            ::unlink(local(e.kept).c_str());
+            !stay.contains(e.kept) && platform::entryKindOf(u16(e.kept)) == Kind::File &&
+            ::unlink(local(e.kept).c_str()) != 0 && errno != ENOENT)
+            failures
+                << QStringLiteral("removing the kept copy %1: %2").arg(e.kept, errorText(errno));
     removeTemporaryFiles(scope.keepFolder(), run);
-    ::rmdir(local(scope.keepFolder()).c_str()); // stays while it holds spared copies
+    // The folder stays while it holds spared copies.
+    if (::rmdir(local(scope.keepFolder()).c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
+        errno != EEXIST)
+        failures << QStringLiteral("removing the folder %1: %2")
+                        .arg(scope.keepFolder(), errorText(errno));
+    return failures;
 }
 
 void removeScratchFolder(const JournalScope &scope) {
@@ -170,7 +181,7 @@ QStringList rollBackJournal(const JournalContents &journal, const platform::Syst
     const JournalScope scope(journal, folders);
     const QList<JournalEntry> &entries = journal.entries;
     QStringList failures;
-    QSet<QString> restored;  // files put back from their kept copies
+    QSet<QString> restored;   // files put back from their kept copies
     QSet<QString> unrestored; // kept copies that could not be put back: they stay
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const JournalEntry &e = *it;
@@ -271,11 +282,10 @@ QStringList rollBackJournal(const JournalContents &journal, const platform::Syst
 QStringList finishCommittedJournal(const JournalContents &journal,
                                    const platform::SystemFolders &folders, const InstallLog &log) {
     const JournalScope scope(journal, folders);
-    clearKeepFolder(scope, journal.entries, journal.header.run);
+    QStringList failures = clearKeepFolder(scope, journal.entries, journal.header.run);
     removeScratchFolder(scope);
     for (const QString &folder : scope.temporaryFolders())
         removeTemporaryFiles(folder, journal.header.run);
-    QStringList failures;
     if (platform::pathExists(u16(scope.scratchFolder())))
         failures << QStringLiteral("removing the unpack folder %1").arg(scope.scratchFolder());
     log.write(QStringLiteral("recovery: the committed run's clean-up is finished"));

@@ -220,7 +220,10 @@ UninstallResult UninstallRun::run(bool removeData,
     // or an I/O error has passed) finishes it as it would a killed one; a run that is
     // itself that retry lets it go, and the uninstall stays open to be run again.
     const auto end = [&] {
-        if (result.ok() || !retryOnFailure) return journal.close();
+        if (result.ok() || !retryOnFailure) {
+            journal.close(); // a journal left behind is only finished by the next run
+            return;
+        }
         journal.leave();
         say({IdsUninstallRetried});
     };
