@@ -58,6 +58,16 @@ protected:
         });
     }
 
+    // An uninstall as the next run of setup makes it: with the store opened afresh
+    // (the engine's is let go first); its lines go to *lines when given.
+    UninstallResult uninstallAsANewRun(bool removeData, QStringList *lines = nullptr) {
+        registry.reset();
+        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
+        return uninstall(store.get(), removeData, [&](const QString &line) {
+            if (lines) *lines << line;
+        });
+    }
+
     QStringList registryNow() {
         return registryLines(*vorn::platform::RegistryStore::openDefault(env.folders));
     }
@@ -249,11 +259,8 @@ TEST_F(TransactionTest, RemovingTheDataRemovesKeptDatabasesToo) {
         prompts.databaseAnswers = {DatabaseAnswer{replace, false}};
         ASSERT_TRUE(run().isEmpty());
     }
-    registry.reset();
-    auto store = vorn::platform::RegistryStore::openDefault(env.folders);
     QStringList lines;
-    const UninstallResult result =
-        uninstall(store.get(), true, [&](const QString &line) { lines << line; });
+    const UninstallResult result = uninstallAsANewRun(true, &lines);
     EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
     EXPECT_TRUE(result.kept.isEmpty()) << result.kept.join("\n").toStdString();
     EXPECT_FALSE(lines.filter("restored").filter(".mdb").size()) << lines.join("\n").toStdString();
@@ -265,19 +272,12 @@ TEST_F(TransactionTest, RemovingTheDataRemovesKeptDatabasesToo) {
 // data puts none of them back.
 TEST_F(TransactionTest, RemovingTheDataAfterAReinstallPutsNoEarlierDataBack) {
     ASSERT_TRUE(run().isEmpty());
-    registry.reset();
-    {
-        auto store = vorn::platform::RegistryStore::openDefault(env.folders);
-        ASSERT_TRUE(uninstall(store.get(), false).ok());
-    }
+    ASSERT_TRUE(uninstallAsANewRun(false).ok());
     ASSERT_TRUE(QFile::exists(installPath + "vornsetting.tvo")); // kept as the user's
     prompts.databaseAnswers = {DatabaseAnswer{true, false}};
     ASSERT_TRUE(run().isEmpty());
-    registry.reset();
-    auto store = vorn::platform::RegistryStore::openDefault(env.folders);
     QStringList lines;
-    const UninstallResult result =
-        uninstall(store.get(), true, [&](const QString &line) { lines << line; });
+    const UninstallResult result = uninstallAsANewRun(true, &lines);
     EXPECT_TRUE(result.ok()) << result.failures.join("\n").toStdString();
     EXPECT_TRUE(lines.filter("restored").filter(installPath).isEmpty())
         << lines.join("\n").toStdString();
